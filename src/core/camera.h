@@ -1,0 +1,30 @@
+// The camera maths of both projections: the centred one and the two off-axis eyes.
+#pragma once
+
+struct FrustumTopResult {
+  float top;    // half height of the near-plane window
+  float ratio;  // near / focal
+};
+
+// top = tan(aperture / 2 in radians, rounded to float) * znear; ratio = znear / focal.
+FrustumTopResult FrustumTop(float aperture, float znear, float focal);
+
+struct Frustum {
+  float left, right, bottom, top, znear, zfar;
+};
+
+// True when every bound is finite; a projection with a non-finite bound must not reach GL.
+bool IsFinite(const Frustum& f);
+
+// The centred projection for a client area of width x height.
+Frustum MonoFrustum(int width, int height, float aperture, float znear, float zfar);
+
+enum class Eye { kLeft, kRight };
+
+// One eye's off-axis projection: the horizontal bounds shifted by 0.5 * eye_sep * znear / focal,
+// right for the left eye and left for the right eye; the window's aspect for both eyes.
+Frustum EyeFrustum(Eye eye, int width, int height, float aperture, float znear, float zfar,
+                   float focal, float eye_sep);
+
+// Extended-precision degrees to radians, as the camera and the scene use it.
+inline constexpr long double kRadiansPerDegree = 3.14159265358979323846264338327950288L / 180.0L;

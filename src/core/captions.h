@@ -1,0 +1,21 @@
+// The texts the viewer shows: the window caption and the settings label.
+#pragma once
+
+#include <cstddef>
+
+// The one web address of the project; it begins both captions.
+inline constexpr const char* kWebAddress = "https://lorvane.org";
+inline constexpr const char* kInitialCaption = "https://lorvane.org - Lorvane";
+
+// "Öffnung: 45.00° Augenabstand: 0.50 Zielweite 40.00" with the given decimal separator.
+// Writes into buf (always terminated) and returns the text's length; allocates nothing.
+std::size_t FormatSettingsText(char* buf, std::size_t size, float aperture, float eye_sep,
+                               float focal, char decimal_separator);
+
+// "<web address> - Lorvane [<rate> FPS <tris> TRIs]", the rate with two decimals.
+std::size_t FormatRateCaption(char* buf, std::size_t size, long double rate, int triangles,
+                              char decimal_separator);
+
+// The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG), read without
+// switching the process's own C locale, once; '.' where the locale is unknown.
+char UserDecimalSeparator();

@@ -1,0 +1,21 @@
+// The knot tube: computed once at start-up into static arrays, sent to GL as triangle strips.
+#pragma once
+
+#include "core/Geometry.h"
+
+inline constexpr int kKnotSegments = 500;  // strips along the curve
+inline constexpr int kKnotSides = 32;      // quads around the tube
+inline constexpr float kKnotTubeRadius = 0.2f;
+
+extern Vec3 KnotPath[kKnotSegments + 1];
+extern Vec3 KnotVertices[kKnotSegments + 1][kKnotSides + 1];
+extern Vec3 KnotNormals[kKnotSegments + 1][kKnotSides + 1];
+
+// Fills the three arrays. Runs once during start-up, before main; calls no GL.
+void BuildKnot();
+
+// Sends the tube to GL: 500 strips, a normal before every vertex. Needs a current context.
+void DrawKnot();
+
+// Triangles one DrawKnot emits: 500 strips x 32 quads x 2.
+int KnotTriangleCount();

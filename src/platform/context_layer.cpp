@@ -1,0 +1,15 @@
+#include "platform/context_layer.h"
+
+RenderContext CreateRenderingContext(ContextLayer& layer, DeviceContext dc,
+                                     const PixelFormatRequest& request) {
+  if (dc == 0) return 0;
+  return layer.CreateContext(dc, request);
+}
+
+bool ActivateRenderingContext(ContextLayer& layer, DeviceContext dc, RenderContext rc) {
+  if (!layer.MakeCurrent(dc, rc)) return false;
+  layer.ResolveExtensions();
+  return true;
+}
+
+void DeactivateRenderingContext(ContextLayer& layer) { layer.MakeCurrent(0, 0); }

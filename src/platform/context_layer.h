@@ -1,0 +1,86 @@
+// The GL context layer: what the viewer needs of the platform to get GL contexts on its window
+// and on an off-screen buffer. Handles are opaque numbers, 0 meaning none, so that the viewer
+// and the pixel buffer can run against a scripted fake as well as against GLX.
+#pragma once
+
+#include <cstdint>
+
+using DeviceContext = std::uintptr_t;
+using RenderContext = std::uintptr_t;
+using PBufferHandle = std::uintptr_t;
+
+// A window that carries a GL surface. Its native window can only be made once the pixel format
+// is known (an X window's visual is fixed at creation), so the context layer asks for it.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  // Creates the native window with this visual and colormap (an XVisualInfo* and a Colormap
+  // on X11) unless it exists already; returns its id, or 0 when it could not be made.
+  virtual unsigned long Realize(const void* visual, unsigned long colormap) = 0;
+  // The native window's id, or 0 before Realize.
+  virtual unsigned long NativeId() const = 0;
+};
+
+struct PixelFormatRequest {
+  bool double_buffer = true;
+  int color_bits = 32;
+  int depth_bits = 24;
+  int stencil_bits = 0;
+  int accum_bits = 0;
+  int aux_buffers = 0;
+  int layer = 0;  // 0: the main plane
+};
+
+class ContextLayer {
+ public:
+  virtual ~ContextLayer() = default;
+
+  // Colour depth of the screen, in bits per pixel.
+  virtual int ScreenBitsPerPixel() = 0;
+
+  // The window's device context; its pixel format is set by the first CreateContext on it.
+  virtual DeviceContext GetDC(NativeWindow& window) = 0;
+  virtual void ReleaseDC(NativeWindow& window, DeviceContext dc) = 0;
+
+  // Chooses the closest pixel format for the request, sets it on dc (left alone when dc has it
+  // already) and creates a context for it; 0 when no format, visual or context can be had.
+  virtual RenderContext CreateContext(DeviceContext dc, const PixelFormatRequest& request) = 0;
+  // A context for the pixel format dc already has (an off-screen buffer's); 0 on failure.
+  virtual RenderContext CreateContext(DeviceContext dc) = 0;
+  // Makes rc current on dc for this thread; rc 0 leaves no context current.
+  virtual bool MakeCurrent(DeviceContext dc, RenderContext rc) = 0;
+  virtual bool DeleteContext(RenderContext rc) = 0;
+  // Lets second use first's display lists; second must not have been made current yet.
+  virtual bool ShareLists(RenderContext first, RenderContext second) = 0;
+  virtual bool SwapBuffers(DeviceContext dc) = 0;
+  // Looks the extension strings up and resolves the extension entry points; after MakeCurrent.
+  virtual void ResolveExtensions() = 0;
+
+  // Off-screen buffers. Attribute lists are (attribute, value) pairs ended by 0, with the
+  // pixel-format, pbuffer and render-texture attribute values of pixel_format_attribs.h.
+  virtual DeviceContext GetCurrentDC() = 0;
+  virtual bool ChoosePixelFormat(DeviceContext dc, const int* int_attribs,
+                                 const float* float_attribs, unsigned max_formats, int* formats,
+                                 unsigned* count) = 0;
+  virtual PBufferHandle CreatePbuffer(DeviceContext dc, int format, int width, int height,
+                                      const int* attribs) = 0;
+  virtual bool QueryPbuffer(PBufferHandle pbuffer, int attribute, int* value) = 0;
+  virtual DeviceContext GetPbufferDC(PBufferHandle pbuffer) = 0;
+  virtual int ReleasePbufferDC(PBufferHandle pbuffer, DeviceContext dc) = 0;
+  virtual bool DestroyPbuffer(PBufferHandle pbuffer) = 0;
+  // Makes the buffer's colour buffer the image of the texture bound to GL_TEXTURE_2D in the
+  // current context, in GL's orientation (row 0 at the bottom), and detaches it again.
+  virtual bool BindTexImage(PBufferHandle pbuffer, int buffer) = 0;
+  virtual bool ReleaseTexImage(PBufferHandle pbuffer, int buffer) = 0;
+
+  // Null when off-screen buffers can work here, else a sentence saying why not.
+  virtual const char* OffscreenUnavailableReason() = 0;
+};
+
+// The binding's context operations, as the viewer calls them.
+RenderContext CreateRenderingContext(ContextLayer& layer, DeviceContext dc,
+                                     const PixelFormatRequest& request);
+// Makes the context current, then resolves the extension entry points.
+bool ActivateRenderingContext(ContextLayer& layer, DeviceContext dc, RenderContext rc);
+// Leaves no context current.
+void DeactivateRenderingContext(ContextLayer& layer);

@@ -1,0 +1,58 @@
+// An off-screen render target with a GL context of its own whose colour buffer is bound as the
+// image of a texture in the window's context, without copying a pixel.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/context_layer.h"
+
+class TPixelBuffer {
+ public:
+  // Builds the buffer step by step with the window's context current, logging each step; stops
+  // at the first failing step and leaves that step's handle and all later ones at 0. Raises
+  // std::out_of_range for a negative size, before anything exists. The caller owns the result.
+  static std::unique_ptr<TPixelBuffer> Create(ContextLayer& layer, int AWidth, int AHeight,
+                                              DeviceContext ADC, RenderContext ARC);
+  // Deletes the context, releases the buffer's device context and destroys the buffer, in this
+  // order, however far construction got.
+  ~TPixelBuffer();
+
+  TPixelBuffer(const TPixelBuffer&) = delete;
+  TPixelBuffer& operator=(const TPixelBuffer&) = delete;
+
+  void MakeCurrent();
+  void RestoreContext();
+  void BindTexture();
+  void ReleaseTexture();
+
+  RenderContext FPBufferRC() const { return FPBufferRC_; }
+  DeviceContext FPBufferDC() const { return FPBufferDC_; }
+  PBufferHandle FPBuffer() const { return FPBuffer_; }
+  GLuint FTexture() const { return FTexture_; }
+  unsigned FWidth() const { return FWidth_; }
+  unsigned FHeight() const { return FHeight_; }
+
+  // The creation log, one line per step.
+  const std::vector<std::string>& Log() const { return FLog_; }
+  // True when every step succeeded.
+  bool Complete() const { return FPBufferRC_ != 0; }
+
+ private:
+  TPixelBuffer(ContextLayer& layer, int AWidth, int AHeight, DeviceContext ADC, RenderContext ARC);
+  void Construct();
+
+  ContextLayer& layer_;
+  std::vector<std::string> FLog_;
+  DeviceContext FPBufferDC_ = 0;
+  RenderContext FPBufferRC_ = 0;
+  DeviceContext FWindowDC_ = 0;
+  RenderContext FWindowRC_ = 0;
+  PBufferHandle FPBuffer_ = 0;
+  unsigned FWidth_ = 0;
+  unsigned FHeight_ = 0;
+  GLuint FTexture_ = 0;
+};
