@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds into build/<type> (Release by default).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+type=${1:-Release}
+shift || true
+dir="$root/build/$(echo "$type" | tr '[:upper:]' '[:lower:]')"
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >&2
+cmake --build "$dir" -j"$(nproc)" >&2
+echo "$dir"

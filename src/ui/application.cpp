@@ -1,0 +1,67 @@
+#include "ui/application.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/x_errors.h"
+
+namespace Application {
+namespace {
+
+IdleHandler idle_handler = nullptr;
+void* idle_data = nullptr;
+bool terminated = false;
+
+}  // namespace
+
+bool Initialize() {
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "Lorvane: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
+    return false;
+  }
+  fl_open_display(display);
+  // FLTK installs handlers of its own; ours keep every X error from ending the process.
+  xerr::InstallXErrorHandlers();
+  return true;
+}
+
+_XDisplay* Display() { return fl_display; }
+int Screen() { return fl_screen; }
+
+void SetOnIdle(IdleHandler handler, void* data) {
+  idle_handler = handler;
+  idle_data = data;
+}
+
+void Run() {
+  while (!terminated && Fl::first_window() != nullptr) {
+    if (idle_handler == nullptr) {
+      Fl::wait();
+      continue;
+    }
+    Fl::check();
+    if (terminated || Fl::first_window() == nullptr) break;
+    bool done = false;
+    idle_handler(idle_data, done);
+    if (done) Fl::wait();
+  }
+}
+
+void ProcessMessages() { Fl::check(); }
+
+void PostQuitMessage() { terminated = true; }
+bool Terminated() { return terminated; }
+
+}  // namespace Application
+
+std::uint32_t GetTickCount() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                  static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(ms);
+}

@@ -1,0 +1,122 @@
+// The toolkit layer's form and components, on FLTK. The form is the GL surface's native window;
+// the settings panel is a child window of its own over the picture, so GL never draws over it.
+#pragma once
+
+#include <memory>
+
+#include "platform/context_layer.h"
+
+class Fl_Window;
+
+class TForm : public NativeWindow {
+ public:
+  // Restored bounds: left, top, outer width and height.
+  TForm(int left, int top, int width, int height, const char* caption);
+  ~TForm() override;
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  // Runs OnShow before the window is mapped, then maps it maximised. Where no window manager
+  // can maximise it, the window is sized to the screen's work area. Does not map the window
+  // when OnShow asked the application to quit.
+  void ShowMaximized();
+  // Asks the form to close, as the window's close button does: OnClose, then the window goes.
+  void Close();
+
+  int ClientWidth() const;
+  int ClientHeight() const;
+
+  // Copies the text into a fixed buffer of the form's (cut at 255 bytes): allocates nothing.
+  void SetCaption(const char* text);
+  const char* Caption() const;
+
+  void SetCapture();
+  void ReleaseCapture();
+  bool HasCapture() const;
+
+  // Draws the user's attention once: toggles the window's urgency hint.
+  void FlashWindow();
+
+  unsigned long Realize(const void* visual, unsigned long colormap) override;
+  unsigned long NativeId() const override;
+
+  Fl_Window& Widget();
+
+ protected:
+  virtual void OnShow() {}
+  virtual void OnResize() {}
+  virtual void OnClose() {}
+  virtual void OnKeyPress(char& /*key*/) {}
+  virtual void OnMouseDown(int /*button*/, int /*x*/, int /*y*/) {}
+  virtual void OnMouseMove(int /*x*/, int /*y*/) {}
+  virtual void OnMouseUp(int /*button*/, int /*x*/, int /*y*/) {}
+
+ private:
+  class FormWindow;
+  friend class FormWindow;
+  friend class TGroupBox;
+  void Maximize();
+  void LayOutChildren();
+
+  std::unique_ptr<FormWindow> window_;
+  class TGroupBox* bottom_panel_ = nullptr;
+  bool captured_ = false;
+  bool urgent_ = false;
+  char caption_[256] = {};
+};
+
+// A captioned frame aligned to the form's bottom edge, spanning its client width.
+class TGroupBox {
+ public:
+  TGroupBox(TForm& parent, int height, const char* caption);
+  ~TGroupBox();
+  TGroupBox(const TGroupBox&) = delete;
+  TGroupBox& operator=(const TGroupBox&) = delete;
+
+  bool Visible() const;
+  void SetVisible(bool visible);
+  int Height() const { return height_; }
+
+ private:
+  friend class TForm;
+  friend class TLabel;
+  class Panel;
+  void Place(int client_width, int client_height);
+
+  TForm& parent_;
+  int height_;
+  Panel* panel_;  // owned by the form's window, as FLTK children are
+  bool visible_ = true;
+};
+
+// A text at a fixed place in a group box that sizes itself to its text.
+class TLabel {
+ public:
+  TLabel(TGroupBox& parent, int left, int top, const char* caption);
+  void SetCaption(const char* text);
+  const char* Caption() const;
+
+ private:
+  class Fl_Box* box_;  // owned by the group box's panel
+};
+
+// A repeating timer, enabled from its creation; its handler runs between frames.
+class TTimer {
+ public:
+  using Handler = void (*)(void* data);
+  TTimer(int interval_ms, Handler on_timer, void* data);
+  ~TTimer();
+  TTimer(const TTimer&) = delete;
+  TTimer& operator=(const TTimer&) = delete;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  int Interval() const { return interval_ms_; }
+
+ private:
+  static void Tick(void* self);
+  int interval_ms_;
+  Handler on_timer_;
+  void* data_;
+  bool enabled_ = false;
+};

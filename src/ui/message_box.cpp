@@ -1,0 +1,17 @@
+#include "ui/message_box.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Widget.H>
+#include <FL/fl_ask.H>
+
+#include <cstdio>
+
+void ShowErrorBox(const char* text) {
+  std::fprintf(stderr, "Lorvane: %s\n", text);
+  Fl_Widget* icon = fl_message_icon();
+  icon->color(FL_RED);
+  icon->labelcolor(FL_WHITE);
+  fl_message_title("Fehler");
+  fl_close = "OK";
+  fl_alert("%s", text);
+}

@@ -1,0 +1,92 @@
+// Drives the real viewer binary from a test: start it on the test's X display, find its window,
+// read its caption and pixels, send it real input and a close, and collect its exit status.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Path of the viewer under test, from the build (LORVANE_BINARY).
+std::string ViewerBinary();
+
+// Polls until the predicate holds or the time is up; true when it held.
+bool WaitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
+
+// An X connection of the test's own, closed with the object.
+class XConnection {
+ public:
+  XConnection();
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+  Display* get() const { return dpy_; }
+  operator Display*() const { return dpy_; }
+
+ private:
+  Display* dpy_;
+};
+
+// The top-level windows (direct children of the root, or the client windows inside a window
+// manager's frames) whose title contains the text.
+std::vector<Window> FindWindows(Display* dpy, const std::string& title_part);
+std::string WindowTitle(Display* dpy, Window window);
+
+struct WindowGeometry {
+  int x = 0, y = 0;  // on the root
+  int width = 0, height = 0;
+  bool mapped = false;
+};
+WindowGeometry GeometryOf(Display* dpy, Window window);
+
+// The window's pixels, 0xRRGGBB each, row 0 at the top.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // Writes a PNG-compatible PPM for looking at by hand.
+  void SavePpm(const std::string& path) const;
+};
+Image Capture(Display* dpy, Window window);
+
+inline int Red(std::uint32_t p) { return (p >> 16) & 0xff; }
+inline int Green(std::uint32_t p) { return (p >> 8) & 0xff; }
+inline int Blue(std::uint32_t p) { return p & 0xff; }
+
+// Real input through the XTEST extension, as a user's devices make it.
+void MovePointer(Display* dpy, int root_x, int root_y);
+void PressButton(Display* dpy, int button, bool down);
+void TypeText(Display* dpy, Window focus, const std::string& text);
+void PressKeysym(Display* dpy, Window focus, unsigned long keysym);
+
+// The window manager's close: WM_DELETE_WINDOW.
+void RequestClose(Display* dpy, Window window);
+
+class ViewerProcess {
+ public:
+  // Starts the binary with these arguments; extra_env entries are "NAME=value". A non-empty
+  // prefix (e.g. {"unshare", "-m", "sh", "-c", ...}) runs before the binary.
+  explicit ViewerProcess(const std::vector<std::string>& args,
+                         const std::vector<std::string>& extra_env = {},
+                         const std::vector<std::string>& prefix = {});
+  ~ViewerProcess();  // kills the process if it still runs
+  ViewerProcess(const ViewerProcess&) = delete;
+  ViewerProcess& operator=(const ViewerProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool Running();
+  // Waits for the process to end; its exit status, or -1 when it was killed by a signal, or
+  // -2 when it still ran after the timeout.
+  int WaitExit(std::chrono::milliseconds timeout);
+  // What the process wrote to standard error so far.
+  std::string Stderr() const;
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -3;
+  std::string stderr_path_;
+};
