@@ -173,7 +173,8 @@ void TStereoForm::CreatePixelBuffer() {
   if (!FPixelBuffer->Complete()) {
     // Said once: from now on anaglyph frames show the right eye alone.
     std::fprintf(stderr, "Lorvane: the pixel buffer for the left eye could not be built:\n");
-    for (const std::string& line : FPixelBuffer->Log()) std::fprintf(stderr, "  %s\n", line.c_str());
+    for (const std::string& line : FPixelBuffer->Log())
+      std::fprintf(stderr, "  %s\n", line.c_str());
     return;
   }
   layer_.ShareLists(FRC, FPixelBuffer->FPBufferRC());

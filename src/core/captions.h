@@ -8,7 +8,8 @@ inline constexpr const char* kWebAddress = "https://lorvane.org";
 inline constexpr const char* kInitialCaption = "https://lorvane.org - Lorvane";
 
 // "Öffnung: 45.00° Augenabstand: 0.50 Zielweite 40.00" with the given decimal separator.
-// Writes into buf (always terminated) and returns the text's length; allocates nothing.
+// Writes into buf (terminated unless size is 0) and returns the length of the text stored there,
+// which a small buffer cuts short; allocates nothing.
 std::size_t FormatSettingsText(char* buf, std::size_t size, float aperture, float eye_sep,
                                float focal, char decimal_separator);
 

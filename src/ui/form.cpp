@@ -67,7 +67,9 @@ class TForm::FormWindow : public Fl_Window {
   FormWindow(TForm& owner, int x, int y, int w, int h, const char* caption)
       : Fl_Window(x, y, w, h, caption), owner_(owner) {
     box(FL_NO_BOX);
-    resizable(nullptr);  // the panel is placed by hand, not scaled
+    // FLTK pins the size of a window without a resizable child, and a window manager will not
+    // maximise it then. The child it scales is an empty box; the panel is placed by hand.
+    resizable(new Fl_Box(0, 0, w, h));
     callback(OnCloseButton, this);
     end();
   }
@@ -116,7 +118,9 @@ class TForm::FormWindow : public Fl_Window {
   }
 
  private:
-  static void OnCloseButton(Fl_Widget*, void* self) { static_cast<FormWindow*>(self)->owner_.Close(); }
+  static void OnCloseButton(Fl_Widget*, void* self) {
+    static_cast<FormWindow*>(self)->owner_.Close();
+  }
   TForm& owner_;
 };
 
@@ -216,7 +220,8 @@ void TForm::LayOutChildren() {
 
 class TGroupBox::Panel : public Fl_Window {
  public:
-  Panel(int x, int y, int w, int h, const char* caption) : Fl_Window(x, y, w, h), caption_(caption) {
+  Panel(int x, int y, int w, int h, const char* caption)
+      : Fl_Window(x, y, w, h), caption_(caption) {
     box(FL_FLAT_BOX);
     color(FL_BACKGROUND_COLOR);
     resizable(nullptr);

@@ -12,7 +12,8 @@ namespace {
 std::size_t FloatCount(const GLCall& call) {
   if (call.name == "glNormal3fv" || call.name == "glVertex3fv") return 3;
   if (call.name == "glLoadMatrixf") return 16;
-  if (call.name == "glMaterialfv") return call.args.size() >= 2 && call.args[1] == GL_SHININESS ? 1 : 4;
+  if (call.name == "glMaterialfv")
+    return call.args.size() >= 2 && call.args[1] == GL_SHININESS ? 1 : 4;
   return 0;
 }
 
@@ -70,14 +71,20 @@ struct Recorder<Tag, R (*)(A...)> {
           for (GLsizei i = 0; i < n; ++i) out[i] = gl.next_name++;
         }
       }
+      // A query answers 0 in its first element, so no caller reads an unset value.
+      using Out = std::tuple_element_t<1, std::tuple<A...>>;
+      if constexpr (std::is_same_v<Out, GLint*> || std::is_same_v<Out, GLfloat*> ||
+                    std::is_same_v<Out, GLboolean*>) {
+        *std::get<1>(std::make_tuple(args...)) = 0;
+      }
     }
     if constexpr (!std::is_void_v<R>) return Result<R>(call, gl);
   }
 };
 
-#define LORVANE_GL(name)                         \
-  struct Tag_##name {                            \
-    static constexpr const char* kName = #name;  \
+#define LORVANE_GL(name)                        \
+  struct Tag_##name {                           \
+    static constexpr const char* kName = #name; \
   };
 #include "gl/gl_entries.inc"
 #undef LORVANE_GL
@@ -88,14 +95,16 @@ struct RecordingGL::Saved {
 #define LORVANE_GL(name) decltype(gl::name) name;
 #include "gl/gl_entries.inc"
 #undef LORVANE_GL
+  RecordingGL* active;  // an enclosing recorder, back in charge when this one ends
 };
 
 RecordingGL::RecordingGL() : saved_(new Saved) {
-#define LORVANE_GL(name) \
+#define LORVANE_GL(name)   \
   saved_->name = gl::name; \
   gl::name = &Recorder<Tag_##name, decltype(gl::name)>::Call;
 #include "gl/gl_entries.inc"
 #undef LORVANE_GL
+  saved_->active = active;
   active = this;
 }
 
@@ -103,8 +112,8 @@ RecordingGL::~RecordingGL() {
 #define LORVANE_GL(name) gl::name = saved_->name;
 #include "gl/gl_entries.inc"
 #undef LORVANE_GL
+  active = saved_->active;
   delete saved_;
-  active = nullptr;
 }
 
 std::vector<GLCall> RecordingGL::Named(const std::string& name) const {

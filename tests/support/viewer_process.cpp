@@ -132,8 +132,7 @@ Image Capture(Display* dpy, Window window) {
     for (int xx = 0; xx < g.width; ++xx) {
       unsigned long p = XGetPixel(x, xx, y);
       image.pixels[static_cast<size_t>(y) * g.width + xx] =
-          channel(p, x->red_mask) << 16 | channel(p, x->green_mask) << 8 |
-          channel(p, x->blue_mask);
+          channel(p, x->red_mask) << 16 | channel(p, x->green_mask) << 8 | channel(p, x->blue_mask);
     }
   }
   XDestroyImage(x);

@@ -1,0 +1,147 @@
+#include "form_fixture.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "core/camera.h"
+#include "gl/gl_api.h"
+#include "platform/glx_context_layer.h"
+#include "support/private_x_server.h"
+#include "ui/application.h"
+
+namespace {
+
+struct Process {
+  std::unique_ptr<PrivateXServer> server;
+  std::unique_ptr<GlxContextLayer> layer;
+};
+
+Process& TheProcess() {
+  static Process process = [] {
+    Process p;
+    p.server = std::make_unique<PrivateXServer>("1280x1024x24");
+    p.server->MakeDefault();
+    if (!Application::Initialize()) throw std::runtime_error("no display");
+    p.layer = std::make_unique<GlxContextLayer>(Application::Display(), Application::Screen());
+    return p;
+  }();
+  return process;
+}
+
+}  // namespace
+
+ContextLayer& Layer() { return *TheProcess().layer; }
+
+void Pump(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  do {
+    XSync(Application::Display(), False);
+    Application::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+std::unique_ptr<TStereoForm> ShowForm(std::vector<const char*> args) {
+  Layer();
+  static std::vector<std::vector<const char*>> kept;  // argv outlives the form
+  args.insert(args.begin(), "lorvane");
+  kept.push_back(args);
+  auto form = std::make_unique<TStereoForm>(Layer(), static_cast<int>(kept.back().size()),
+                                            kept.back().data());
+  form->Timer1.SetEnabled(false);
+  form->ShowMaximized();
+  WaitUntil(
+      [&] {
+        Pump(10);
+        WindowGeometry g = GeometryOf(Application::Display(), form->NativeId());
+        return g.mapped && g.width == 1280 && g.height == 1024;
+      },
+      std::chrono::seconds(5));
+  // Mesa notices a new window size one frame late: that frame is drawn at the old size.
+  form->RenderFrame();
+  return form;
+}
+
+void CloseForm(std::unique_ptr<TStereoForm>& form) {
+  if (form->FReady) form->FormClose();
+  form.reset();
+  Pump(10);
+}
+
+Image RenderAndCapture(TStereoForm& form) {
+  form.RenderFrame();
+  gl::glFinish();
+  XSync(Application::Display(), False);
+  return Capture(Application::Display(), form.NativeId());
+}
+
+GLuint MarkerList(float grey, float half) {
+  GLuint list = gl::glGenLists(1);
+  gl::glNewList(list, GL_COMPILE);
+  gl::glDisable(GL_LIGHTING);
+  gl::glColor3f(grey, grey, grey);
+  gl::glBegin(GL_QUADS);
+  gl::glVertex3f(-half, -half, 0);
+  gl::glVertex3f(half, -half, 0);
+  gl::glVertex3f(half, half, 0);
+  gl::glVertex3f(-half, half, 0);
+  gl::glEnd();
+  gl::glColor3f(1, 1, 1);
+  gl::glEnable(GL_LIGHTING);
+  gl::glEndList();
+  return list;
+}
+
+GLuint EmptyList() {
+  GLuint list = gl::glGenLists(1);
+  gl::glNewList(list, GL_COMPILE);
+  gl::glEndList();
+  return list;
+}
+
+namespace {
+
+Pixel ToWindow(const TStereoForm& form, double ndc_x, double ndc_y) {
+  return {(ndc_x + 1) / 2 * form.ClientWidth(), (1 - ndc_y) / 2 * form.ClientHeight()};
+}
+
+}  // namespace
+
+Pixel ProjectMono(const TStereoForm& form, double x, double y, double z) {
+  const Frustum f =
+      MonoFrustum(form.ClientWidth(), form.ClientHeight(), form.FAperture, form.FZNear, form.FZFar);
+  const double near_x = x * f.znear / -z, near_y = y * f.znear / -z;
+  return ToWindow(form, (2 * near_x - (f.right + f.left)) / (f.right - f.left),
+                  (2 * near_y - (f.top + f.bottom)) / (f.top - f.bottom));
+}
+
+Pixel ProjectEye(const TStereoForm& form, Eye eye, double x, double y, double z) {
+  const Frustum f = EyeFrustum(eye, form.ClientWidth(), form.ClientHeight(), form.FAperture,
+                               form.FZNear, form.FZFar, form.FFocal, form.FEyeSep);
+  const double offset = (eye == Eye::kLeft ? 0.5 : -0.5) * form.FEyeSep;
+  const double near_x = (x + offset) * f.znear / -z, near_y = y * f.znear / -z;
+  return ToWindow(form, (2 * near_x - (f.right + f.left)) / (f.right - f.left),
+                  (2 * near_y - (f.top + f.bottom)) / (f.top - f.bottom));
+}
+
+Blob FindBlob(const Image& image, bool (*test)(std::uint32_t)) {
+  Blob blob;
+  double sx = 0, sy = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (test(image.at(x, y))) {
+        sx += x + 0.5;
+        sy += y + 0.5;
+        ++blob.count;
+      }
+    }
+  }
+  if (blob.count > 0) {
+    blob.x = sx / blob.count;
+    blob.y = sy / blob.count;
+  }
+  return blob;
+}

@@ -1,0 +1,151 @@
+// The viewer binary as a user runs it: its window, caption, pixels, error boxes and exit.
+#include <gtest/gtest.h>
+// X11 after gtest: its None macro breaks gtest's headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "support/private_x_server.h"
+#include "support/viewer_process.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const std::regex kRateCaption(
+    R"(https://lorvane\.org - Lorvane \[[0-9]+\.[0-9]{2} FPS 100864 TRIs\])");
+
+// Waits for the viewer's window; 0 when none came.
+Window WaitForViewer(Display* dpy, ViewerProcess& viewer) {
+  Window window = 0;
+  WaitUntil(
+      [&] {
+        auto found = FindWindows(dpy, "Lorvane");
+        if (!found.empty()) window = found.front();
+        return window != 0 || !viewer.Running();
+      },
+      seconds(20));
+  return window;
+}
+
+bool CaptionMatches(Display* dpy, Window window) {
+  return std::regex_match(WindowTitle(dpy, window), kRateCaption);
+}
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { server.MakeDefault(); }
+  PrivateXServer server;
+};
+
+TEST_F(ViewerTest, RunsMaximisedWithTheRateCaptionAndClosesWithStatusZero) {
+  XConnection dpy;
+  ViewerProcess viewer({});
+  const Window window = WaitForViewer(dpy, viewer);
+  ASSERT_NE(window, 0u) << viewer.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)))
+      << WindowTitle(dpy, window);
+  // No window manager here: the viewer fills the screen itself.
+  const WindowGeometry g = GeometryOf(dpy, window);
+  EXPECT_EQ(g.width, 1280);
+  EXPECT_EQ(g.height, 1024);
+  // The caption keeps changing, about every 500 ms.
+  const std::string first = WindowTitle(dpy, window);
+  EXPECT_TRUE(WaitUntil([&] { return WindowTitle(dpy, window) != first; }, seconds(5)));
+
+  const Image image = Capture(dpy, window);
+  int lit = 0;
+  for (int y = 0; y < 1024 - 41; ++y)
+    for (int x = 0; x < 1280; ++x) lit += Green(image.at(x, y)) > 24;
+  EXPECT_GT(lit, 20000);
+  EXPECT_GT(Red(image.at(640, 1024 - 20)), 150);  // the panel
+
+  RequestClose(dpy, window);
+  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+}
+
+TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
+  WindowManager openbox(server.display());
+  XConnection dpy;
+  ViewerProcess viewer({"-stereo"});
+  const Window window = WaitForViewer(dpy, viewer);
+  ASSERT_NE(window, 0u) << viewer.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)));
+  // Maximised by the window manager: as wide as the screen, nearly as high (its title bar).
+  EXPECT_TRUE(WaitUntil([&] { return GeometryOf(dpy, window).width >= 1270; }, seconds(5)))
+      << GeometryOf(dpy, window).width;
+  EXPECT_GT(GeometryOf(dpy, window).height, 900);
+  const Image image = Capture(dpy, window);
+  int red = 0, cyan = 0;
+  for (std::uint32_t p : image.pixels) {
+    red += Red(p) > 128 && Green(p) < 32;
+    cyan += Red(p) < 32 && Green(p) > 128;
+  }
+  EXPECT_GT(red, 500);
+  EXPECT_GT(cyan, 500);
+  RequestClose(dpy, window);
+  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+}
+
+// Dismisses the error box with its button's key and expects a clean exit.
+void ExpectErrorBoxThenExitZero(Display* dpy, ViewerProcess& viewer, const std::string& text) {
+  Window box = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        auto found = FindWindows(dpy, "Fehler");
+        if (!found.empty()) box = found.front();
+        return box != 0 || !viewer.Running();
+      },
+      seconds(20)))
+      << viewer.Stderr();
+  ASSERT_NE(box, 0u) << viewer.Stderr();
+  EXPECT_TRUE(FindWindows(dpy, "Lorvane").empty());  // no viewer window behind it
+  EXPECT_TRUE(viewer.Running());
+  EXPECT_NE(viewer.Stderr().find(text), std::string::npos) << viewer.Stderr();
+  usleep(300000);
+  PressKeysym(dpy, box, XK_Return);
+  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+}
+
+TEST_F(ViewerTest, WithoutGlxTheContextErrorBoxShowsAndTheExitIsClean) {
+  PrivateXServer no_glx("1280x1024x24", {"-extension", "GLX"});
+  no_glx.MakeDefault();
+  XConnection dpy;
+  ViewerProcess viewer({});
+  ExpectErrorBoxThenExitZero(dpy, viewer, "Error creating Rendering Context!");
+}
+
+TEST_F(ViewerTest, WithoutLibGLTheLibraryErrorBoxShowsAndTheExitIsClean) {
+  if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "hiding libGL needs a private mount namespace (root)";
+  }
+  XConnection dpy;
+  // libGL.so.1 replaced by an empty file in a private mount namespace: dlopen fails.
+  ViewerProcess viewer(
+      {}, {},
+      {"unshare", "-m", "sh", "-c",
+       "for f in $(ldconfig -p | awk '/libGL\\.so\\.1 /{print $NF}'); do "
+       "mount --bind /dev/null \"$(readlink -f \"$f\")\"; done; exec \"$0\" \"$@\""});
+  ExpectErrorBoxThenExitZero(dpy, viewer, "Error loading OpenGl Dlls!");
+}
+
+TEST_F(ViewerTest, LosingTheXServerEndsTheViewerWithAMessage) {
+  auto doomed = std::make_unique<PrivateXServer>();
+  doomed->MakeDefault();
+  ViewerProcess viewer({"-stereo"});
+  {
+    XConnection dpy;
+    const Window window = WaitForViewer(dpy, viewer);
+    ASSERT_NE(window, 0u) << viewer.Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)));
+  }
+  doomed.reset();
+  EXPECT_EQ(viewer.WaitExit(seconds(10)), 1);
+  EXPECT_NE(viewer.Stderr().find("lost the connection to the X server"), std::string::npos)
+      << viewer.Stderr();
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "core/captions.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <cstring>
+#include <string>
+
+#include "locale_child.h"
+
+namespace {
+
+// The two non-ASCII characters of the label, as UTF-8.
+const std::string kOUmlaut = "\xC3\x96";
+const std::string kDegree = "\xC2\xB0";
+
+std::string Label(float aperture, float eye_sep, float focal, char separator) {
+  char buf[128];
+  const std::size_t length =
+      FormatSettingsText(buf, sizeof buf, aperture, eye_sep, focal, separator);
+  EXPECT_EQ(length, std::strlen(buf));
+  return buf;
+}
+
+std::string RateCaption(long double rate, int triangles, char separator) {
+  char buf[128];
+  const std::size_t length = FormatRateCaption(buf, sizeof buf, rate, triangles, separator);
+  EXPECT_EQ(length, std::strlen(buf));
+  return buf;
+}
+
+TEST(SettingsText, TwoDecimalsWithTheGivenSeparator) {
+  struct Case {
+    float aperture, eye_sep, focal;
+    char separator;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {45.0f, 0.5f, 40.0f, '.',
+       kOUmlaut + "ffnung: 45.00" + kDegree + " Augenabstand: 0.50 Zielweite 40.00"},
+      {45.0f, 0.5f, 40.0f, ',',
+       kOUmlaut + "ffnung: 45,00" + kDegree + " Augenabstand: 0,50 Zielweite 40,00"},
+      {0.0f, 0.54999995f, -0.5f, ',',
+       kOUmlaut + "ffnung: 0,00" + kDegree + " Augenabstand: 0,55 Zielweite -0,50"},
+      {130.0f, -0.0049996702f, 1234.5f, '.',
+       kOUmlaut + "ffnung: 130.00" + kDegree + " Augenabstand: -0.00 Zielweite 1234.50"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Label(c.aperture, c.eye_sep, c.focal, c.separator), c.expected);
+}
+
+TEST(RateCaption, AddressTitleRateAndTriangles) {
+  struct Case {
+    long double rate;
+    int triangles;
+    char separator;
+    const char* expected;
+  };
+  // The web address keeps its dot whatever the separator.
+  const Case cases[] = {
+      {0.0L, 100864, '.', "https://lorvane.org - Lorvane [0.00 FPS 100864 TRIs]"},
+      {0.0L, 100864, ',', "https://lorvane.org - Lorvane [0,00 FPS 100864 TRIs]"},
+      {59.996L, 100864, ',', "https://lorvane.org - Lorvane [60,00 FPS 100864 TRIs]"},
+      {1.0L / 3.0L * 1000.0L, 0, '.', "https://lorvane.org - Lorvane [333.33 FPS 0 TRIs]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RateCaption(c.rate, c.triangles, c.separator), c.expected);
+  EXPECT_EQ(RateCaption(1.0L, 1, '.').rfind(kInitialCaption, 0), 0u)
+      << "the rate caption begins with the initial caption";
+}
+
+TEST(Captions, TruncateIntoASmallBufferAndStayTerminated) {
+  char buf[12];
+  std::memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(FormatRateCaption(buf, 8, 12.5L, 3, ','), 7u);
+  EXPECT_STREQ(buf, "https:/");
+  EXPECT_EQ(buf[8], 'x') << "wrote past the given size";
+
+  std::memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(FormatSettingsText(buf, 11, 45.0f, 0.5f, 40.0f, ','), 10u);
+  EXPECT_EQ(std::string(buf), kOUmlaut + "ffnung: ");
+  EXPECT_EQ(buf[11], 'x');
+
+  EXPECT_EQ(FormatSettingsText(buf, 0, 45.0f, 0.5f, 40.0f, ','), 0u);
+  EXPECT_EQ(buf[0], kOUmlaut[0]) << "a zero size must leave the buffer alone";
+}
+
+// UserDecimalSeparator reads the locale once per process, so each row runs in a child.
+struct LocaleCase {
+  const char* name;
+  std::vector<std::string> environment;
+  char separator;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr const char* kMissingLocale = "xx_XX.UTF-8";
+
+class UserLocale : public testing::TestWithParam<LocaleCase> {};
+
+bool LocaleInstalled(const char* name) {
+  const locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return false;
+  freelocale(locale);
+  return true;
+}
+
+TEST_P(UserLocale, SeparatorReachesTheTextsButNotTheProcessLocale) {
+  const LocaleCase& c = GetParam();
+  for (const std::string& entry : c.environment) {
+    const std::string locale = entry.substr(entry.find('=') + 1);
+    if (locale == kMissingLocale) {
+      ASSERT_FALSE(LocaleInstalled(kMissingLocale)) << locale << " was meant not to exist";
+    } else {
+      ASSERT_TRUE(LocaleInstalled(locale.c_str()))
+          << "the locale " << locale << " is missing on this machine, so this row cannot be "
+          << "checked; generate it with locale-gen (the project's setup does)";
+    }
+  }
+
+  const ChildOutput child = RunTextsChild(c.environment);
+  ASSERT_EQ(child.exit_status, 0);
+  ASSERT_EQ(child.lines.size(), 3u);
+  const std::string s(1, c.separator);
+  EXPECT_EQ(child.lines[0], kOUmlaut + "ffnung: 45" + s + "00" + kDegree + " Augenabstand: 0" + s +
+                                "50 Zielweite 40" + s + "00");
+  EXPECT_EQ(child.lines[1], "https://lorvane.org - Lorvane [0" + s + "00 FPS 100864 TRIs]");
+  // Reading the user's separator must not switch the process out of the C locale.
+  EXPECT_EQ(child.lines[2], "0.50");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, UserLocale,
+    testing::Values(LocaleCase{"None", {}, '.'}, LocaleCase{"AllC", {"LC_ALL=C"}, '.'},
+                    LocaleCase{"AllGerman", {"LC_ALL=de_DE.UTF-8"}, ','},
+                    LocaleCase{"LangGerman", {"LANG=de_DE.UTF-8"}, ','},
+                    LocaleCase{"NumericGerman", {"LANG=C.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}, ','},
+                    LocaleCase{"NumericOverridesLang", {"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}, '.'},
+                    LocaleCase{
+                        "AllOverridesNumeric", {"LC_ALL=C.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}, '.'},
+                    LocaleCase{"Missing", {"LC_ALL=xx_XX.UTF-8"}, '.'}),
+    [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "core/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Found by argument-dependent lookup, so failures print the channels.
+void PrintTo(const TColorMask& m, std::ostream* out) {
+  *out << "(R" << m.Red << " G" << m.Green << " B" << m.Blue << ")";
+}
+
+namespace {
+
+constexpr TColorMask kNone{false, false, false};
+constexpr TColorMask kAll{true, true, true};
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<const char*> args;  // without the program's name
+  bool stereo;
+  TColorMask left;
+  TColorMask right;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class ParseCommandLineTable : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(ParseCommandLineTable, GivesModeAndMasks) {
+  const CommandLineCase& c = GetParam();
+  std::vector<const char*> argv{"lorvane"};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  const CommandLine result = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(result.stereo, c.stereo);
+  EXPECT_EQ(result.left_mask, c.left);
+  EXPECT_EQ(result.right_mask, c.right);
+}
+
+const TColorMask kCyan = kDefaultLeftMask;
+const TColorMask kRed = kDefaultRightMask;
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ParseCommandLineTable,
+    testing::Values(
+        CommandLineCase{"NoArguments", {}, false, {false, true, true}, {true, false, false}},
+        CommandLineCase{"StereoUpper", {"-STEREO"}, true, kCyan, kRed},
+        CommandLineCase{"StereoLower", {"-stereo"}, true, kCyan, kRed},
+        CommandLineCase{"StereoMixed", {"-StErEo"}, true, kCyan, kRed},
+        CommandLineCase{"OnlyPrefixOfStereo", {"-STEREOX"}, false, kCyan, kRed},
+        CommandLineCase{"StereoWithoutDash", {"STEREO"}, false, kCyan, kRed},
+        CommandLineCase{"LeftAloneIsBlack", {"-L"}, false, kNone, kRed},
+        CommandLineCase{"RedPrefixNotCounted", {"-RED"}, false, kCyan, kNone},
+        CommandLineCase{"LowerLettersCount", {"-L", "-lgb"}, false, {false, true, true}, kRed},
+        CommandLineCase{"LeftAll", {"-Lrgb"}, false, kAll, kRed},
+        CommandLineCase{"RightGreenBlue", {"-rgb"}, false, kCyan, {false, true, true}},
+        CommandLineCase{"RepeatsAndOtherLetters", {"-LRxRg-"}, false, {true, true, false}, kRed},
+        CommandLineCase{"SecondDashIsALetter", {"-L-R"}, false, {true, false, false}, kRed},
+        CommandLineCase{"RightPrefixThenL", {"-rl"}, false, kCyan, kNone},
+        CommandLineCase{"ShortAndUnknownIgnored",
+                        {"", "-", "L", "R", "-X", "-x", "--L", "LRGB"},
+                        false,
+                        kCyan,
+                        kRed},
+        CommandLineCase{
+            "LaterMaskReplacesWholeMask", {"-Lr", "-Lb"}, false, {false, false, true}, kRed},
+        CommandLineCase{
+            "NothingSwitchesStereoOff", {"-stereo", "-L", "-x", "-R"}, true, kNone, kNone},
+        CommandLineCase{"BothEyes",
+                        {"-Rg", "-STEREO", "-Lr"},
+                        true,
+                        {true, false, false},
+                        {false, true, false}}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+TEST(ParseColorMask, ReadsCapitalsFromTheThirdCharacterOn) {
+  struct Case {
+    const char* arg;
+    TColorMask expected;
+  };
+  const Case cases[] = {
+      {"", kNone},
+      {"-L", kNone},
+      {"RG", kNone},
+      {"RGB", {false, false, true}},
+      {"-LRGB", kAll},
+      {"-Lrgb", kNone},
+      {"-LBBB", {false, false, true}},
+      {"-L R", {true, false, false}},
+      {"-LG", {false, true, false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseColorMask(c.arg), c.expected) << '"' << c.arg << '"';
+}
+
+TEST(ColorBitsForScreenDepth, AsksForAtLeastSixteenAndThirtyTwoForTwentyFour) {
+  struct Case {
+    int screen_bits;
+    int expected;
+  };
+  const Case cases[] = {{0, 16},  {1, 16},  {4, 16},  {8, 16}, {15, 16},
+                        {16, 16}, {24, 32}, {30, 30}, {32, 32}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ColorBitsForScreenDepth(c.screen_bits), c.expected) << c.screen_bits << " bits";
+}
+
+}  // namespace

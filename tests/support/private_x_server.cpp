@@ -1,0 +1,99 @@
+#include "support/private_x_server.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, int keep_fd) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& s : copy) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    for (int fd = 3; fd < 256; ++fd)
+      if (fd != keep_fd) close(fd);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+PrivateXServer::PrivateXServer(const std::string& screen,
+                               const std::vector<std::string>& extra_args) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> args = {
+      "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  pid_ = Spawn(args, fds[1]);
+  close(fds[1]);
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    Stop(pid_);
+    throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+  }
+  display_ = ":" + number;
+}
+
+PrivateXServer::~PrivateXServer() { Stop(pid_); }
+
+void PrivateXServer::MakeDefault() const { setenv("DISPLAY", display_.c_str(), 1); }
+
+WindowManager::WindowManager(const std::string& display) {
+  pid_ = Spawn({"env", "DISPLAY=" + display, "openbox", "--sm-disable"}, -1);
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (dpy == nullptr) throw std::runtime_error("cannot open " + display);
+  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  bool ready = false;
+  for (int i = 0; i < 500 && !ready; ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        count == 1) {
+      ready = true;
+    }
+    if (data != nullptr) XFree(data);
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  XCloseDisplay(dpy);
+  if (!ready) {
+    Stop(pid_);
+    throw std::runtime_error("openbox did not start (is the openbox package installed?)");
+  }
+}
+
+WindowManager::~WindowManager() { Stop(pid_); }

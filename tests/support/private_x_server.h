@@ -1,0 +1,40 @@
+// An Xvfb of the test's own, so that tests reading pixels or sending input can run side by
+// side without covering each other's windows.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class PrivateXServer {
+ public:
+  // Starts Xvfb with one screen of this geometry ("WxHxD") and any extra arguments, and waits
+  // until it accepts connections. Throws std::runtime_error when it does not start.
+  explicit PrivateXServer(const std::string& screen = "1280x1024x24",
+                          const std::vector<std::string>& extra_args = {});
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  // ":N"
+  const std::string& display() const { return display_; }
+  // Points DISPLAY at this server for the rest of the process.
+  void MakeDefault() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Starts openbox on the display and waits until it manages windows; stops it with the object.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
