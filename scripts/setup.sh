@@ -9,7 +9,7 @@ packages=(
   # run: GL and GLU are opened at run time, never linked
   libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libopengl0 fonts-dejavu-core
   # test
-  libgtest-dev libxtst-dev xvfb xauth x11-utils xdotool openbox locales clang libclang-rt-14-dev
+  libgtest-dev libxtst-dev xvfb xauth x11-utils xdotool openbox apitrace locales clang libclang-rt-14-dev
 )
 if [ "${LORVANE_SETUP_EXTRA:-}" != "" ]; then
   read -r -a extra <<<"$LORVANE_SETUP_EXTRA"

@@ -148,4 +148,47 @@ TEST_F(ViewerTest, LosingTheXServerEndsTheViewerWithAMessage) {
       << viewer.Stderr();
 }
 
+// Output of a shell command.
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST(ViewerBinary, LinksNeitherGLNorGLU) {
+  const std::string libraries = Shell("ldd '" + ViewerBinary() + "'");
+  ASSERT_NE(libraries.find("libfltk"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libGL"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libOpenGL"), std::string::npos) << libraries;
+}
+
+// A user chasing a driver problem traces the viewer: every GL and GLX call must show.
+TEST_F(ViewerTest, ApitraceRecordsTheViewersGLAndGLXCalls) {
+  if (Shell("command -v apitrace").empty()) GTEST_SKIP() << "apitrace is not installed";
+  char dir[] = "/tmp/lorvane-trace-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string trace = std::string(dir) + "/viewer.trace";
+  XConnection dpy;
+  {
+    ViewerProcess viewer({"-stereo"}, {}, {"apitrace", "trace", "-o", trace});
+    const Window window = WaitForViewer(dpy, viewer);
+    ASSERT_NE(window, 0u) << viewer.Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(30)));
+    RequestClose(dpy, window);
+    EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+  }
+  const std::string calls = Shell("apitrace dump --call-nos=no '" + trace + "' 2>/dev/null");
+  Shell(std::string("rm -rf '") + dir + "'");
+  for (const char* name : {"glXChooseFBConfig(", "glXCreateNewContext(", "glXMakeContextCurrent(",
+                           "glNewList(", "glNormal3fv(", "glCallList(", "glXCreatePixmap(",
+                           "glXBindTexImageEXT(", "glXSwapBuffers(", "glXDestroyContext("}) {
+    EXPECT_NE(calls.find(name), std::string::npos) << name;
+  }
+}
+
 }  // namespace
