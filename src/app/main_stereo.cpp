@@ -21,8 +21,17 @@ constexpr int kTimerInterval = 20;
 void TimerThunk(void* form) { static_cast<TStereoForm*>(form)->Timer1Timer(); }
 void IdleThunk(void* form, bool& done) { static_cast<TStereoForm*>(form)->AppIdle(done); }
 
-void SetFrustum(const Frustum& f) {
-  gl::glFrustum(f.left, f.right, f.bottom, f.top, f.znear, f.zfar);
+// Loads the projection of the current context and leaves the modelview identity current. A
+// projection with a non-finite bound (a client height or a focal distance of 0) is not sent:
+// the last usable one stays, so the picture never fills with NaNs.
+void SetProjection(const Frustum& f, bool usable) {
+  if (usable) {
+    gl::glMatrixMode(GL_PROJECTION);
+    gl::glLoadIdentity();
+    gl::glFrustum(f.left, f.right, f.bottom, f.top, f.znear, f.zfar);
+  }
+  gl::glMatrixMode(GL_MODELVIEW);
+  gl::glLoadIdentity();
 }
 
 void SetColorMask(const TColorMask& mask) {
@@ -119,18 +128,10 @@ void TStereoForm::FormResize() {
   }
 }
 
-// A projection with a non-finite bound (a client height or a focal distance of 0) is not sent:
-// the last usable projection stays, so the picture never fills with NaNs.
 void TStereoForm::ResizeMono(int width, int height) {
   gl::glViewport(0, 0, width, height);
   const Frustum frustum = MonoFrustum(width, height, FAperture, FZNear, FZFar);
-  if (IsFinite(frustum)) {
-    gl::glMatrixMode(GL_PROJECTION);
-    gl::glLoadIdentity();
-    SetFrustum(frustum);
-  }
-  gl::glMatrixMode(GL_MODELVIEW);
-  gl::glLoadIdentity();
+  SetProjection(frustum, IsFinite(frustum));
 }
 
 void TStereoForm::ResizeStereo(int width, int height) {
@@ -141,13 +142,7 @@ void TStereoForm::ResizeStereo(int width, int height) {
   const bool usable = IsFinite(right) && IsFinite(left);
 
   gl::glViewport(0, 0, width, height);
-  if (usable) {
-    gl::glMatrixMode(GL_PROJECTION);
-    gl::glLoadIdentity();
-    SetFrustum(right);
-  }
-  gl::glMatrixMode(GL_MODELVIEW);
-  gl::glLoadIdentity();
+  SetProjection(right, usable);
 
   if (!FPixelBuffer) {
     CreatePixelBuffer();
@@ -157,13 +152,7 @@ void TStereoForm::ResizeStereo(int width, int height) {
   if (!FPixelBuffer->Complete()) return;
 
   gl::glViewport(0, 0, kPixelBufferSize, kPixelBufferSize);
-  if (usable) {
-    gl::glMatrixMode(GL_PROJECTION);
-    gl::glLoadIdentity();
-    SetFrustum(left);
-  }
-  gl::glMatrixMode(GL_MODELVIEW);
-  gl::glLoadIdentity();
+  SetProjection(left, usable);
   FPixelBuffer->RestoreContext();
 }
 
