@@ -1,0 +1,591 @@
+#include "platform/glx_context_layer.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "gl/gl_binding.h"
+#include "platform/pixel_format_attribs.h"
+#include "platform/x_errors.h"
+
+namespace {
+
+constexpr const char* kTextureFromPixmap = "GLX_EXT_texture_from_pixmap";
+
+// t' = 1 - t: turns the top-down image that GLX binds into GL's bottom-up orientation.
+constexpr GLfloat kFlipT[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};
+
+// X protocol sizes are 16-bit; larger values would be truncated silently.
+constexpr int kMaxPixmapSide = 65535;
+
+bool ListsToken(const char* list, const char* token) {
+  if (list == nullptr) return false;
+  const std::size_t length = std::strlen(token);
+  for (const char* p = list; (p = std::strstr(p, token)) != nullptr; p += length) {
+    const bool starts = p == list || p[-1] == ' ';
+    const bool ends = p[length] == ' ' || p[length] == '\0';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+int Attrib(Display* dpy, GLXFBConfig config, int attribute) {
+  int value = 0;
+  if (gl::glXGetFBConfigAttrib(dpy, config, attribute, &value) != Success) return 0;
+  return value;
+}
+
+// Depth of the config's X visual, 0 when it has none.
+int VisualDepth(Display* dpy, GLXFBConfig config) {
+  XVisualInfo* visual = gl::glXGetVisualFromFBConfig(dpy, config);
+  if (visual == nullptr) return 0;
+  const int depth = visual->depth;
+  XFree(visual);
+  return depth;
+}
+
+// The current context's texture matrix; m null loads the identity. The caller's matrix mode
+// is kept.
+void LoadTextureMatrix(const GLfloat* m) {
+  GLint mode = GL_MODELVIEW;
+  gl::glGetIntegerv(GL_MATRIX_MODE, &mode);
+  gl::glMatrixMode(GL_TEXTURE);
+  if (m != nullptr) {
+    gl::glLoadMatrixf(m);
+  } else {
+    gl::glLoadIdentity();
+  }
+  gl::glMatrixMode(static_cast<GLenum>(mode));
+}
+
+template <typename T>
+T* FindHandle(const std::vector<std::unique_ptr<T>>& objects, std::uintptr_t handle) {
+  if (handle == 0) return nullptr;
+  for (const auto& object : objects) {
+    if (reinterpret_cast<std::uintptr_t>(object.get()) == handle) return object.get();
+  }
+  return nullptr;
+}
+
+template <typename T>
+std::uintptr_t HandleOf(const T* object) {
+  return reinterpret_cast<std::uintptr_t>(object);
+}
+
+template <typename T>
+void Erase(std::vector<std::unique_ptr<T>>& objects, const T* object) {
+  std::erase_if(objects, [object](const auto& p) { return p.get() == object; });
+}
+
+// Appends attribute pairs to a None-ended list of fixed room.
+template <std::size_t N>
+class AttribList {
+ public:
+  bool Add(int attribute, int value) {
+    if (size_ + 2 >= N) return false;
+    values_[size_++] = attribute;
+    values_[size_++] = value;
+    values_[size_] = None;
+    return true;
+  }
+  const int* data() const { return values_; }
+
+ private:
+  int values_[N] = {None};
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+GlxContextLayer::GlxContextLayer(Display* dpy, int screen) : dpy_(dpy), screen_(screen) {}
+
+GlxContextLayer::~GlxContextLayer() {
+  if (current_rc_ != nullptr) ReleaseCurrent();
+  while (!contexts_.empty()) DestroyContext(contexts_.back().get());
+  while (!offscreens_.empty()) DestroyOffscreen(offscreens_.back().get());
+  while (!surfaces_.empty()) DestroySurface(surfaces_.back().get());
+  if (all_configs_ != nullptr) XFree(all_configs_);
+  XFlush(dpy_);
+}
+
+int GlxContextLayer::ScreenBitsPerPixel() { return DefaultDepth(dpy_, screen_); }
+
+// Window surfaces
+
+DeviceContext GlxContextLayer::GetDC(NativeWindow& window) {
+  for (const auto& surface : surfaces_) {
+    if (surface->window == &window) {
+      ++surface->references;
+      return HandleOf(surface.get());
+    }
+  }
+  auto surface = std::make_unique<Surface>();
+  surface->window = &window;
+  surface->references = 1;
+  surfaces_.push_back(std::move(surface));
+  return HandleOf(surfaces_.back().get());
+}
+
+void GlxContextLayer::ReleaseDC(NativeWindow& window, DeviceContext dc) {
+  Surface* surface = FindSurface(dc);
+  if (surface == nullptr || surface->window != &window) return;
+  if (--surface->references == 0) DestroySurface(surface);
+}
+
+GLXFBConfig GlxContextLayer::ChooseWindowConfig(const PixelFormatRequest& request) const {
+  // The window shows the screen's own colours: red, green and blue as wide as the default
+  // visual's, and a visual of the default depth (a 32-bit ARGB visual would let a compositor
+  // show the desktop through where alpha is 0).
+  const Visual* screen_visual = DefaultVisual(dpy_, screen_);
+  const int red = std::popcount(screen_visual->red_mask);
+  const int green = std::popcount(screen_visual->green_mask);
+  const int blue = std::popcount(screen_visual->blue_mask);
+  const int visual_depth = DefaultDepth(dpy_, screen_);
+
+  const int attribs[] = {GLX_X_RENDERABLE,
+                         True,
+                         GLX_DRAWABLE_TYPE,
+                         GLX_WINDOW_BIT,
+                         GLX_RENDER_TYPE,
+                         GLX_RGBA_BIT,
+                         GLX_DOUBLEBUFFER,
+                         request.double_buffer ? True : False,
+                         GLX_RED_SIZE,
+                         red,
+                         GLX_GREEN_SIZE,
+                         green,
+                         GLX_BLUE_SIZE,
+                         blue,
+                         GLX_DEPTH_SIZE,
+                         request.depth_bits,
+                         GLX_STENCIL_SIZE,
+                         request.stencil_bits,
+                         GLX_AUX_BUFFERS,
+                         request.aux_buffers,
+                         GLX_LEVEL,
+                         request.layer,
+                         None};
+  int n = 0;
+  GLXFBConfig* configs = gl::glXChooseFBConfig(dpy_, screen_, attribs, &n);
+  if (configs == nullptr) return nullptr;
+
+  // The sizes above are minimums and GLX sorts deeper buffers first: pick on exact values.
+  GLXFBConfig chosen = nullptr;
+  for (int i = 0; i < n && chosen == nullptr; ++i) {
+    const GLXFBConfig c = configs[i];
+    const int accum = Attrib(dpy_, c, GLX_ACCUM_RED_SIZE) + Attrib(dpy_, c, GLX_ACCUM_GREEN_SIZE) +
+                      Attrib(dpy_, c, GLX_ACCUM_BLUE_SIZE) + Attrib(dpy_, c, GLX_ACCUM_ALPHA_SIZE);
+    const int aux = Attrib(dpy_, c, GLX_AUX_BUFFERS);
+    const bool fits = Attrib(dpy_, c, GLX_RED_SIZE) == red &&
+                      Attrib(dpy_, c, GLX_GREEN_SIZE) == green &&
+                      Attrib(dpy_, c, GLX_BLUE_SIZE) == blue &&
+                      Attrib(dpy_, c, GLX_DEPTH_SIZE) == request.depth_bits &&
+                      Attrib(dpy_, c, GLX_STENCIL_SIZE) == request.stencil_bits &&
+                      (request.accum_bits == 0 ? accum == 0 : accum >= request.accum_bits) &&
+                      (request.aux_buffers == 0 ? aux == 0 : aux >= request.aux_buffers) &&
+                      VisualDepth(dpy_, c) == visual_depth;
+    if (fits) chosen = c;
+  }
+  XFree(configs);
+  return chosen;
+}
+
+bool GlxContextLayer::SetWindowConfig(Surface& surface, const PixelFormatRequest& request) {
+  const GLXFBConfig config = ChooseWindowConfig(request);
+  if (config == nullptr) return false;
+  XVisualInfo* visual = gl::glXGetVisualFromFBConfig(dpy_, config);
+  if (visual == nullptr) return false;
+
+  xerr::XErrorTrap trap(dpy_);
+  const Colormap colormap =
+      XCreateColormap(dpy_, RootWindow(dpy_, screen_), visual->visual, AllocNone);
+  const unsigned long window = surface.window->Realize(visual, colormap);
+  XFree(visual);
+  GLXWindow glx_window = 0;
+  if (window != 0 && !trap.Failed())
+    glx_window = gl::glXCreateWindow(dpy_, config, window, nullptr);
+  if (glx_window == 0 || trap.Failed()) {
+    if (glx_window != 0) gl::glXDestroyWindow(dpy_, glx_window);
+    XFreeColormap(dpy_, colormap);
+    return false;
+  }
+  surface.config = config;
+  surface.colormap = colormap;
+  surface.glx_window = glx_window;
+  return true;
+}
+
+// Contexts
+
+RenderContext GlxContextLayer::NewContext(GLXFBConfig config) {
+  xerr::XErrorTrap trap(dpy_);
+  GLXContext glx = gl::glXCreateNewContext(dpy_, config, GLX_RGBA_TYPE, nullptr, True);
+  if (trap.Failed() || glx == nullptr) {
+    if (glx != nullptr) gl::glXDestroyContext(dpy_, glx);
+    return 0;
+  }
+  auto context = std::make_unique<Context>();
+  context->glx = glx;
+  context->config = config;
+  contexts_.push_back(std::move(context));
+  return HandleOf(contexts_.back().get());
+}
+
+RenderContext GlxContextLayer::CreateContext(DeviceContext dc, const PixelFormatRequest& request) {
+  Surface* surface = FindSurface(dc);
+  if (surface == nullptr) return 0;
+  if (surface->window != nullptr && surface->config == nullptr &&
+      !SetWindowConfig(*surface, request)) {
+    return 0;
+  }
+  return CreateContext(dc);
+}
+
+RenderContext GlxContextLayer::CreateContext(DeviceContext dc) {
+  Surface* surface = FindSurface(dc);
+  if (surface == nullptr) return 0;
+  const GLXFBConfig config = surface->pixmap != nullptr ? surface->pixmap->config : surface->config;
+  if (config == nullptr) return 0;
+  return NewContext(config);
+}
+
+bool GlxContextLayer::MakeCurrent(DeviceContext dc, RenderContext rc) {
+  if (rc == 0) {
+    ReleaseCurrent();
+    return true;
+  }
+  Context* context = FindContext(rc);
+  Surface* surface = FindSurface(dc);
+  if (context == nullptr || surface == nullptr) return false;
+  const GLXDrawable drawable =
+      surface->pixmap != nullptr ? surface->pixmap->glx_pixmap : surface->glx_window;
+  if (drawable == 0) return false;
+
+  bool made = false;
+  if (drawable == context->last_drawable) {
+    // A pairing that worked before: no round trip in the frame loop.
+    made = gl::glXMakeContextCurrent(dpy_, drawable, drawable, context->glx);
+  } else {
+    xerr::XErrorTrap trap(dpy_);
+    made = gl::glXMakeContextCurrent(dpy_, drawable, drawable, context->glx);
+    made = !trap.Failed() && made;
+  }
+  if (!made) {
+    // As on failure elsewhere: the thread is left without a context, not with a stale one.
+    ReleaseCurrent();
+    return false;
+  }
+  context->been_current = true;
+  context->last_drawable = drawable;
+  current_dc_ = surface;
+  current_rc_ = context;
+  return true;
+}
+
+void GlxContextLayer::ReleaseCurrent() {
+  gl::glXMakeContextCurrent(dpy_, None, None, nullptr);
+  current_dc_ = nullptr;
+  current_rc_ = nullptr;
+}
+
+bool GlxContextLayer::DeleteContext(RenderContext rc) {
+  Context* context = FindContext(rc);
+  if (context == nullptr) return false;
+  DestroyContext(context);
+  return true;
+}
+
+void GlxContextLayer::DestroyContext(Context* context) {
+  // GLX would keep a current context alive until released; a deleted one must not stay current.
+  if (context == current_rc_) ReleaseCurrent();
+  gl::glXDestroyContext(dpy_, context->glx);
+  Erase(contexts_, context);
+}
+
+bool GlxContextLayer::ShareLists(RenderContext first, RenderContext second) {
+  Context* source = FindContext(first);
+  Context* target = FindContext(second);
+  if (source == nullptr || target == nullptr || source == target) return false;
+  // GLX joins display-list spaces only when a context is created. A context that has never
+  // been current holds no lists yet, so it can be swapped for one that shares.
+  if (target->been_current) return false;
+  xerr::XErrorTrap trap(dpy_);
+  GLXContext shared =
+      gl::glXCreateNewContext(dpy_, target->config, GLX_RGBA_TYPE, source->glx, True);
+  if (trap.Failed() || shared == nullptr) {
+    if (shared != nullptr) gl::glXDestroyContext(dpy_, shared);
+    return false;
+  }
+  gl::glXDestroyContext(dpy_, target->glx);
+  target->glx = shared;
+  return true;
+}
+
+bool GlxContextLayer::SwapBuffers(DeviceContext dc) {
+  Surface* surface = FindSurface(dc);
+  if (surface == nullptr) return false;
+  if (surface->pixmap != nullptr) return true;  // single-buffered: nothing to swap
+  if (surface->glx_window == 0) return false;
+  gl::glXSwapBuffers(dpy_, surface->glx_window);
+  return true;
+}
+
+void GlxContextLayer::ResolveExtensions() {
+  extensions_read_ = true;
+  texture_from_pixmap_ =
+      ListsToken(gl::glXQueryExtensionsString(dpy_, screen_), kTextureFromPixmap);
+  if (texture_from_pixmap_) {
+    gl::glXBindTexImageEXT =
+        reinterpret_cast<gl::BindTexImageFn>(gl::GetProcAddress("glXBindTexImageEXT"));
+    gl::glXReleaseTexImageEXT =
+        reinterpret_cast<gl::ReleaseTexImageFn>(gl::GetProcAddress("glXReleaseTexImageEXT"));
+    texture_from_pixmap_ =
+        gl::glXBindTexImageEXT != nullptr && gl::glXReleaseTexImageEXT != nullptr;
+  } else {
+    gl::glXBindTexImageEXT = nullptr;
+    gl::glXReleaseTexImageEXT = nullptr;
+  }
+}
+
+bool GlxContextLayer::OffscreenAvailable() {
+  if (!extensions_read_) ResolveExtensions();
+  return texture_from_pixmap_;
+}
+
+const char* GlxContextLayer::OffscreenUnavailableReason() {
+  return OffscreenAvailable() ? nullptr : "GLX_EXT_texture_from_pixmap is not available";
+}
+
+// Off-screen pixmaps
+
+DeviceContext GlxContextLayer::GetCurrentDC() { return HandleOf(current_dc_); }
+
+bool GlxContextLayer::ReadConfigList() {
+  if (all_configs_ == nullptr)
+    all_configs_ = gl::glXGetFBConfigs(dpy_, screen_, &all_config_count_);
+  return all_configs_ != nullptr;
+}
+
+GLXFBConfig GlxContextLayer::ConfigForFormat(int format) {
+  if (format < 1 || !ReadConfigList() || format > all_config_count_) return nullptr;
+  return all_configs_[format - 1];
+}
+
+int GlxContextLayer::FormatForConfig(GLXFBConfig config) {
+  if (!ReadConfigList()) return 0;
+  const int id = Attrib(dpy_, config, GLX_FBCONFIG_ID);
+  for (int i = 0; i < all_config_count_; ++i) {
+    if (Attrib(dpy_, all_configs_[i], GLX_FBCONFIG_ID) == id) return i + 1;
+  }
+  return 0;
+}
+
+bool GlxContextLayer::ChoosePixelFormat(DeviceContext dc, const int* int_attribs,
+                                        const float* float_attribs, unsigned max_formats,
+                                        int* formats, unsigned* count) {
+  if (FindSurface(dc) == nullptr || int_attribs == nullptr || count == nullptr) return false;
+  if (max_formats > 0 && formats == nullptr) return false;
+  *count = 0;
+  if (!OffscreenAvailable()) return false;
+
+  // Off-screen buffers are pixmaps bound as RGBA textures, so that much is always asked.
+  AttribList<32> glx;
+  glx.Add(GLX_X_RENDERABLE, True);
+  glx.Add(GLX_DRAWABLE_TYPE, GLX_PIXMAP_BIT);
+  glx.Add(GLX_RENDER_TYPE, GLX_RGBA_BIT);
+  glx.Add(GLX_BIND_TO_TEXTURE_RGBA_EXT, True);
+  int color_bits = 0;
+  for (const int* pair = int_attribs; pair[0] != 0; pair += 2) {
+    const int value = pair[1];
+    bool added = true;
+    switch (pair[0]) {
+      case pfa::kSupportOpenGL:
+      case pfa::kDrawToPbuffer:
+        // Every config here supports GL and the pixmap bit is asked above; nothing matches
+        // the opposite.
+        if (value == 0) return false;
+        break;
+      case pfa::kColorBits:
+        color_bits = value;  // red + green + blue, without alpha: checked below
+        break;
+      case pfa::kAlphaBits:
+        added = glx.Add(GLX_ALPHA_SIZE, value);
+        break;
+      case pfa::kDepthBits:
+        added = glx.Add(GLX_DEPTH_SIZE, value);
+        break;
+      case pfa::kDoubleBuffer:
+        added = glx.Add(GLX_DOUBLEBUFFER, value != 0 ? True : False);
+        break;
+      default:
+        return false;
+    }
+    if (!added) return false;
+  }
+  // No floating-point attribute has a meaning here.
+  if (float_attribs != nullptr && float_attribs[0] != 0.0f) return false;
+
+  int n = 0;
+  GLXFBConfig* configs = gl::glXChooseFBConfig(dpy_, screen_, glx.data(), &n);
+  if (configs == nullptr) return false;
+
+  // Depth-32 visuals first: an RGBA pixmap on a depth-24 visual fails every flush with BadMatch.
+  unsigned written = 0;
+  for (const bool want_depth_32 : {true, false}) {
+    for (int i = 0; i < n && written < max_formats; ++i) {
+      const GLXFBConfig c = configs[i];
+      const int depth = VisualDepth(dpy_, c);
+      if (depth == 0 || (depth == 32) != want_depth_32) continue;
+      const int rgb = Attrib(dpy_, c, GLX_RED_SIZE) + Attrib(dpy_, c, GLX_GREEN_SIZE) +
+                      Attrib(dpy_, c, GLX_BLUE_SIZE);
+      if (rgb < color_bits) continue;
+      const int format = FormatForConfig(c);
+      if (format != 0) formats[written++] = format;
+    }
+  }
+  XFree(configs);
+  *count = written;
+  return written > 0;
+}
+
+PBufferHandle GlxContextLayer::CreatePbuffer(DeviceContext dc, int format, int width, int height,
+                                             const int* attribs) {
+  if (FindSurface(dc) == nullptr) return 0;
+  if (width <= 0 || height <= 0 || width > kMaxPixmapSide || height > kMaxPixmapSide) return 0;
+  if (!OffscreenAvailable()) return 0;
+  const GLXFBConfig config = ConfigForFormat(format);
+  if (config == nullptr) return 0;
+
+  AttribList<8> glx;
+  for (const int* pair = attribs; pair != nullptr && pair[0] != 0; pair += 2) {
+    bool added = false;
+    if (pair[0] == pfa::kTextureFormat && pair[1] == pfa::kTextureRGBA) {
+      added = glx.Add(GLX_TEXTURE_FORMAT_EXT, GLX_TEXTURE_FORMAT_RGBA_EXT);
+    } else if (pair[0] == pfa::kTextureTarget && pair[1] == pfa::kTexture2D) {
+      added = glx.Add(GLX_TEXTURE_TARGET_EXT, GLX_TEXTURE_2D_EXT);
+    }
+    if (!added) return 0;
+  }
+  const int depth = VisualDepth(dpy_, config);
+  if (depth == 0) return 0;
+
+  xerr::XErrorTrap trap(dpy_);
+  const ::Pixmap x_pixmap =
+      XCreatePixmap(dpy_, RootWindow(dpy_, screen_), static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), static_cast<unsigned>(depth));
+  // GLX must not see a pixmap the server refused.
+  if (trap.Failed()) return 0;
+  const GLXPixmap glx_pixmap = gl::glXCreatePixmap(dpy_, config, x_pixmap, glx.data());
+  if (trap.Failed() || glx_pixmap == 0) {
+    if (glx_pixmap != 0) gl::glXDestroyPixmap(dpy_, glx_pixmap);
+    XFreePixmap(dpy_, x_pixmap);
+    return 0;
+  }
+
+  auto offscreen = std::make_unique<Offscreen>();
+  offscreen->x_pixmap = x_pixmap;
+  offscreen->glx_pixmap = glx_pixmap;
+  offscreen->config = config;
+  int y_inverted = GLX_DONT_CARE;
+  gl::glXGetFBConfigAttrib(dpy_, config, GLX_Y_INVERTED_EXT, &y_inverted);
+  offscreen->flip = y_inverted != False;
+  offscreens_.push_back(std::move(offscreen));
+  return HandleOf(offscreens_.back().get());
+}
+
+bool GlxContextLayer::QueryPbuffer(PBufferHandle pbuffer, int attribute, int* value) {
+  Offscreen* offscreen = FindOffscreen(pbuffer);
+  if (offscreen == nullptr || value == nullptr) return false;
+  int glx_attribute = 0;
+  if (attribute == pfa::kPbufferWidth) {
+    glx_attribute = GLX_WIDTH;
+  } else if (attribute == pfa::kPbufferHeight) {
+    glx_attribute = GLX_HEIGHT;
+  } else {
+    return false;
+  }
+  unsigned size = 0;
+  gl::glXQueryDrawable(dpy_, offscreen->glx_pixmap, glx_attribute, &size);
+  *value = static_cast<int>(size);
+  return true;
+}
+
+DeviceContext GlxContextLayer::GetPbufferDC(PBufferHandle pbuffer) {
+  Offscreen* offscreen = FindOffscreen(pbuffer);
+  if (offscreen == nullptr) return 0;
+  if (offscreen->dc == nullptr) {
+    auto surface = std::make_unique<Surface>();
+    surface->pixmap = offscreen;
+    offscreen->dc = surface.get();
+    surfaces_.push_back(std::move(surface));
+  }
+  return HandleOf(offscreen->dc);
+}
+
+int GlxContextLayer::ReleasePbufferDC(PBufferHandle pbuffer, DeviceContext dc) {
+  Offscreen* offscreen = FindOffscreen(pbuffer);
+  Surface* surface = FindSurface(dc);
+  if (offscreen == nullptr || surface == nullptr || surface->pixmap != offscreen) return 0;
+  DestroySurface(surface);
+  return 1;
+}
+
+bool GlxContextLayer::DestroyPbuffer(PBufferHandle pbuffer) {
+  Offscreen* offscreen = FindOffscreen(pbuffer);
+  if (offscreen == nullptr) return false;
+  DestroyOffscreen(offscreen);
+  return true;
+}
+
+void GlxContextLayer::DestroyOffscreen(Offscreen* offscreen) {
+  if (offscreen->dc != nullptr) DestroySurface(offscreen->dc);
+  if (offscreen->bound && texture_from_pixmap_) {
+    gl::glXReleaseTexImageEXT(dpy_, offscreen->glx_pixmap, GLX_FRONT_LEFT_EXT);
+  }
+  gl::glXDestroyPixmap(dpy_, offscreen->glx_pixmap);
+  XFreePixmap(dpy_, offscreen->x_pixmap);
+  Erase(offscreens_, offscreen);
+}
+
+bool GlxContextLayer::BindTexImage(PBufferHandle pbuffer, int buffer) {
+  Offscreen* offscreen = FindOffscreen(pbuffer);
+  if (offscreen == nullptr || buffer != pfa::kFrontLeft || !texture_from_pixmap_) return false;
+  gl::glXBindTexImageEXT(dpy_, offscreen->glx_pixmap, GLX_FRONT_LEFT_EXT, nullptr);
+  offscreen->bound = true;
+  if (offscreen->flip) LoadTextureMatrix(kFlipT);
+  return true;
+}
+
+bool GlxContextLayer::ReleaseTexImage(PBufferHandle pbuffer, int buffer) {
+  Offscreen* offscreen = FindOffscreen(pbuffer);
+  if (offscreen == nullptr || buffer != pfa::kFrontLeft || !texture_from_pixmap_) return false;
+  gl::glXReleaseTexImageEXT(dpy_, offscreen->glx_pixmap, GLX_FRONT_LEFT_EXT);
+  offscreen->bound = false;
+  if (offscreen->flip) LoadTextureMatrix(nullptr);
+  return true;
+}
+
+// Bookkeeping
+
+GlxContextLayer::Surface* GlxContextLayer::FindSurface(DeviceContext dc) const {
+  return FindHandle(surfaces_, dc);
+}
+
+GlxContextLayer::Context* GlxContextLayer::FindContext(RenderContext rc) const {
+  return FindHandle(contexts_, rc);
+}
+
+GlxContextLayer::Offscreen* GlxContextLayer::FindOffscreen(PBufferHandle pbuffer) const {
+  return FindHandle(offscreens_, pbuffer);
+}
+
+void GlxContextLayer::DestroySurface(Surface* surface) {
+  // Its drawable is about to go; a context must not stay current on it.
+  if (surface == current_dc_) ReleaseCurrent();
+  if (surface->glx_window != 0) gl::glXDestroyWindow(dpy_, surface->glx_window);
+  if (surface->colormap != 0) XFreeColormap(dpy_, surface->colormap);
+  if (surface->pixmap != nullptr) surface->pixmap->dc = nullptr;
+  Erase(surfaces_, surface);
+}

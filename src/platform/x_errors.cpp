@@ -1,0 +1,79 @@
+#include "platform/x_errors.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace xerr {
+
+namespace {
+
+// Innermost live trap; the GUI thread is the only one that talks to X.
+XErrorTrap* innermost_trap = nullptr;
+
+void WriteStderr(const char* text) {
+  // Straight to the descriptor: this also runs where stdio may be in an unknown state.
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+int HandleIOError(Display*) {
+  WriteStderr("Lorvane: lost the connection to the X server\n");
+  // No exit handlers: they could talk to the dead connection again and hang or recurse.
+  std::_Exit(1);
+}
+
+}  // namespace
+
+int HandleXError(Display* dpy, XErrorEvent* event) {
+  for (XErrorTrap* trap = innermost_trap; trap != nullptr; trap = trap->outer_) {
+    if (trap->dpy_ != dpy) continue;
+    if (trap->error_code_ == 0) {
+      trap->error_code_ = event->error_code;
+      trap->request_code_ = event->request_code;
+      trap->minor_code_ = event->minor_code;
+      XGetErrorText(dpy, event->error_code, trap->error_text_, sizeof trap->error_text_);
+    }
+    return 0;
+  }
+  char text[256] = {};
+  XGetErrorText(dpy, event->error_code, text, sizeof text);
+  char line[400];
+  std::snprintf(line, sizeof line, "Lorvane: X error: %s (request %d.%d)\n", text,
+                event->request_code, event->minor_code);
+  WriteStderr(line);
+  return 0;
+}
+
+void InstallXErrorHandlers() {
+  XSetErrorHandler(HandleXError);
+  XSetIOErrorHandler(HandleIOError);
+}
+
+XErrorTrap::XErrorTrap(Display* dpy) : dpy_(dpy), outer_(innermost_trap) {
+  // Our handler before the sync: Xlib's own would end the process on an earlier error.
+  previous_handler_ = XSetErrorHandler(HandleXError);
+  XSync(dpy_, False);
+  innermost_trap = this;
+}
+
+XErrorTrap::~XErrorTrap() {
+  // Collect the errors of this scope's requests before letting go of them.
+  XSync(dpy_, False);
+  innermost_trap = outer_;
+  XSetErrorHandler(previous_handler_);
+}
+
+bool XErrorTrap::Failed() {
+  XSync(dpy_, False);
+  return error_code_ != 0;
+}
+
+}  // namespace xerr

@@ -1,0 +1,49 @@
+// X errors as failures the caller sees, and handlers that keep Xlib from ending the process.
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace xerr {
+
+// Replaces Xlib's error handler, which would end the process, with one that writes
+// "Lorvane: X error: <text> (request <major>.<minor>)" to stderr and carries on, and the IO
+// error handler with one that writes "Lorvane: lost the connection to the X server" and ends
+// the process with status 1 at once. Call after the toolkit has opened its display, so that
+// these handlers are the ones in force.
+void InstallXErrorHandlers();
+
+// Catches the X errors of the requests made on one display while it lives. Errors of earlier
+// requests are flushed out (and logged) before it starts catching. Allocates nothing.
+//
+//   xerr::XErrorTrap trap(dpy);
+//   Pixmap p = XCreatePixmap(dpy, ...);
+//   if (trap.Failed()) { ...trap.ErrorText()... }
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* dpy);
+  ~XErrorTrap();
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+  // Waits for the server to process every request made so far, then tells whether any of them
+  // failed since the trap was set.
+  bool Failed();
+  // The first error caught (0 while none), its request codes and Xlib's text for it.
+  int ErrorCode() const { return error_code_; }
+  int RequestCode() const { return request_code_; }
+  int MinorCode() const { return minor_code_; }
+  const char* ErrorText() const { return error_text_; }
+
+ private:
+  friend int HandleXError(Display* dpy, XErrorEvent* event);
+
+  Display* dpy_;
+  XErrorTrap* outer_;
+  XErrorHandler previous_handler_;
+  int error_code_ = 0;
+  int request_code_ = 0;
+  int minor_code_ = 0;
+  char error_text_[256] = {};
+};
+
+}  // namespace xerr

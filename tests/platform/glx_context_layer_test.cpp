@@ -1,0 +1,331 @@
+// The GLX context layer against a real server and Mesa.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "glx_fixture.h"
+#include "platform/glPBuffer.h"
+#include "platform/pixel_format_attribs.h"
+
+namespace {
+
+const int kOffscreenAttribs[] = {pfa::kSupportOpenGL,
+                                 1,
+                                 pfa::kDrawToPbuffer,
+                                 1,
+                                 pfa::kColorBits,
+                                 24,
+                                 pfa::kAlphaBits,
+                                 8,
+                                 pfa::kDepthBits,
+                                 24,
+                                 pfa::kDoubleBuffer,
+                                 0,
+                                 0};
+const float kNoFloatAttribs[] = {0.0f};
+const int kTextureAttribs[] = {pfa::kTextureFormat, pfa::kTextureRGBA, pfa::kTextureTarget,
+                               pfa::kTexture2D, 0};
+
+int Attrib(Display* dpy, GLXFBConfig config, int attribute) {
+  int value = 0;
+  gl::glXGetFBConfigAttrib(dpy, config, attribute, &value);
+  return value;
+}
+
+class GlxLayer : public GlxFixture {
+ protected:
+  GLint Integer(GLenum what) {
+    GLint value = -1;
+    gl::glGetIntegerv(what, &value);
+    return value;
+  }
+  // Off-screen format numbers index glXGetFBConfigs' list from 1.
+  GLXFBConfig ConfigOf(int format) {
+    int n = 0;
+    GLXFBConfig* all = gl::glXGetFBConfigs(dpy_, DefaultScreen(dpy_), &n);
+    GLXFBConfig config = format >= 1 && format <= n ? all[format - 1] : nullptr;
+    XFree(all);
+    return config;
+  }
+  int FirstFormat() {
+    int formats[65] = {};
+    unsigned count = 0;
+    if (!layer_->ChoosePixelFormat(dc_, kOffscreenAttribs, kNoFloatAttribs, 65, formats, &count))
+      return 0;
+    return formats[0];
+  }
+};
+
+TEST_F(GlxLayer, WindowContextHasTheAskedForFormatOnTheScreensVisualDepth) {
+  EXPECT_EQ(Integer(GL_DEPTH_BITS), 24);
+  EXPECT_EQ(Integer(GL_STENCIL_BITS), 0);
+  EXPECT_EQ(Integer(GL_ACCUM_RED_BITS), 0);
+  EXPECT_EQ(Integer(GL_AUX_BUFFERS), 0);
+  GLboolean double_buffered = GL_FALSE;
+  gl::glGetBooleanv(GL_DOUBLEBUFFER, &double_buffered);
+  EXPECT_TRUE(double_buffered);
+  const Visual* screen_visual = DefaultVisual(dpy_, DefaultScreen(dpy_));
+  EXPECT_EQ(Integer(GL_RED_BITS), __builtin_popcountl(screen_visual->red_mask));
+  EXPECT_EQ(Integer(GL_GREEN_BITS), __builtin_popcountl(screen_visual->green_mask));
+  EXPECT_EQ(Integer(GL_BLUE_BITS), __builtin_popcountl(screen_visual->blue_mask));
+
+  XWindowAttributes attributes = {};
+  XGetWindowAttributes(dpy_, window_->NativeId(), &attributes);
+  EXPECT_EQ(attributes.depth, DefaultDepth(dpy_, DefaultScreen(dpy_)));
+  EXPECT_EQ(layer_->ScreenBitsPerPixel(), DefaultDepth(dpy_, DefaultScreen(dpy_)));
+  EXPECT_EQ(layer_->GetCurrentDC(), dc_);
+  EXPECT_TRUE(layer_->SwapBuffers(dc_));
+}
+
+TEST_F(GlxLayer, WindowThatCannotBeRealizedGetsNoContext) {
+  UnrealizableWindow window;
+  const DeviceContext dc = layer_->GetDC(window);
+  ASSERT_NE(dc, 0u);
+  EXPECT_EQ(layer_->CreateContext(dc, PixelFormatRequest{}), 0u);
+  EXPECT_EQ(layer_->CreateContext(dc), 0u);
+  layer_->ReleaseDC(window, dc);
+}
+
+TEST_F(GlxLayer, NoContextCurrentAfterMakeCurrentWithZero) {
+  EXPECT_TRUE(layer_->MakeCurrent(0, 0));
+  EXPECT_EQ(gl::glXGetCurrentContext(), nullptr);
+  EXPECT_EQ(layer_->GetCurrentDC(), 0u);
+  EXPECT_TRUE(layer_->MakeCurrent(dc_, rc_));
+  EXPECT_NE(gl::glXGetCurrentContext(), nullptr);
+}
+
+TEST_F(GlxLayer, ZeroAndUnknownHandlesAreRefusedWithoutAnXRequest) {
+  const int format = FirstFormat();
+  ASSERT_NE(format, 0);
+  const std::uintptr_t unknown = 0x1234;
+  int value = 0;
+  int formats[4] = {};
+  unsigned count = 0;
+  XSync(dpy_, False);
+  const unsigned long next_request = XNextRequest(dpy_);
+
+  for (const std::uintptr_t h : {std::uintptr_t{0}, unknown}) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(layer_->CreateContext(h, PixelFormatRequest{}), 0u);
+    EXPECT_EQ(layer_->CreateContext(h), 0u);
+    EXPECT_FALSE(layer_->MakeCurrent(h, rc_));
+    EXPECT_FALSE(layer_->MakeCurrent(dc_, h == 0 ? unknown : h));
+    EXPECT_FALSE(layer_->DeleteContext(h));
+    EXPECT_FALSE(layer_->ShareLists(rc_, h));
+    EXPECT_FALSE(layer_->ShareLists(h, rc_));
+    EXPECT_FALSE(layer_->SwapBuffers(h));
+    EXPECT_FALSE(
+        layer_->ChoosePixelFormat(h, kOffscreenAttribs, kNoFloatAttribs, 4, formats, &count));
+    EXPECT_EQ(layer_->CreatePbuffer(h, format, 16, 16, kTextureAttribs), 0u);
+    EXPECT_EQ(layer_->CreatePbuffer(dc_, static_cast<int>(h), 16, 16, kTextureAttribs), 0u);
+    EXPECT_FALSE(layer_->QueryPbuffer(h, pfa::kPbufferWidth, &value));
+    EXPECT_EQ(layer_->GetPbufferDC(h), 0u);
+    EXPECT_EQ(layer_->ReleasePbufferDC(h, h), 0);
+    EXPECT_FALSE(layer_->DestroyPbuffer(h));
+    EXPECT_FALSE(layer_->BindTexImage(h, pfa::kFrontLeft));
+    EXPECT_FALSE(layer_->ReleaseTexImage(h, pfa::kFrontLeft));
+    layer_->ReleaseDC(*window_, h);
+  }
+  EXPECT_EQ(layer_->CreatePbuffer(dc_, -1, 16, 16, kTextureAttribs), 0u);
+  EXPECT_EQ(XNextRequest(dpy_), next_request);
+  EXPECT_EQ(layer_->GetCurrentDC(), dc_);
+}
+
+TEST_F(GlxLayer, OffscreenFormatsBindToRGBATexturesWithDepth32VisualsFirst) {
+  int formats[65] = {};
+  unsigned count = 0;
+  ASSERT_TRUE(
+      layer_->ChoosePixelFormat(dc_, kOffscreenAttribs, kNoFloatAttribs, 65, formats, &count));
+  ASSERT_GT(count, 0u);
+  ASSERT_LE(count, 65u);
+  bool seen_other_depth = false;
+  for (unsigned i = 0; i < count; ++i) {
+    SCOPED_TRACE(formats[i]);
+    GLXFBConfig config = ConfigOf(formats[i]);
+    ASSERT_NE(config, nullptr);
+    EXPECT_TRUE(Attrib(dpy_, config, GLX_DRAWABLE_TYPE) & GLX_PIXMAP_BIT);
+    EXPECT_EQ(Attrib(dpy_, config, GLX_BIND_TO_TEXTURE_RGBA_EXT), True);
+    EXPECT_EQ(Attrib(dpy_, config, GLX_DOUBLEBUFFER), False);
+    EXPECT_GE(Attrib(dpy_, config, GLX_ALPHA_SIZE), 8);
+    EXPECT_GE(Attrib(dpy_, config, GLX_DEPTH_SIZE), 24);
+    XVisualInfo* visual = gl::glXGetVisualFromFBConfig(dpy_, config);
+    ASSERT_NE(visual, nullptr);
+    if (visual->depth != 32) seen_other_depth = true;
+    EXPECT_FALSE(seen_other_depth && visual->depth == 32) << "a depth-32 visual after another";
+    XFree(visual);
+  }
+  EXPECT_EQ(formats[count], 0) << "wrote past the count";
+
+  unsigned one = 0;
+  int first[2] = {};
+  ASSERT_TRUE(layer_->ChoosePixelFormat(dc_, kOffscreenAttribs, kNoFloatAttribs, 1, first, &one));
+  EXPECT_EQ(one, 1u);
+  EXPECT_EQ(first[0], formats[0]);
+  EXPECT_EQ(first[1], 0);
+}
+
+TEST_F(GlxLayer, OffscreenChoiceRefusesWhatItCannotTranslate) {
+  const int unknown_attribute[] = {pfa::kSupportOpenGL, 1, 0x2003, 0x2027, 0};
+  const int no_pbuffer[] = {pfa::kDrawToPbuffer, 0, 0};
+  const int too_deep[] = {pfa::kDepthBits, 1000, 0};
+  const float float_attribute[] = {0x2015, 1.0f, 0.0f};
+  struct Case {
+    const char* name;
+    const int* ints;
+    const float* floats;
+  };
+  const Case cases[] = {{"unknown attribute", unknown_attribute, kNoFloatAttribs},
+                        {"no pbuffer drawing", no_pbuffer, kNoFloatAttribs},
+                        {"nothing matches", too_deep, kNoFloatAttribs},
+                        {"a float attribute", kOffscreenAttribs, float_attribute}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int formats[65] = {};
+    unsigned count = 99;
+    EXPECT_FALSE(layer_->ChoosePixelFormat(dc_, c.ints, c.floats, 65, formats, &count));
+    EXPECT_EQ(formats[0], 0);
+  }
+}
+
+TEST_F(GlxLayer, FailedPixmapsGiveNoHandleAndTheLayerCarriesOn) {
+  const int good = FirstFormat();
+  ASSERT_NE(good, 0);
+  // A config without an X visual can have no X pixmap.
+  int no_visual = 0;
+  int n = 0;
+  GLXFBConfig* all = gl::glXGetFBConfigs(dpy_, DefaultScreen(dpy_), &n);
+  for (int i = 0; i < n && no_visual == 0; ++i) {
+    XVisualInfo* visual = gl::glXGetVisualFromFBConfig(dpy_, all[i]);
+    if (visual == nullptr) {
+      no_visual = i + 1;
+    } else {
+      XFree(visual);
+    }
+  }
+  XFree(all);
+
+  struct Case {
+    const char* name;
+    int format;
+    int width;
+    int height;
+  };
+  std::vector<Case> cases = {{"a pixmap the server cannot allocate", good, 40000, 40000},
+                             {"a size X cannot express", good, 100000, 100000},
+                             {"a format past the last", n + 1, 16, 16}};
+  if (no_visual != 0) cases.push_back({"a format without a visual", no_visual, 16, 16});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(layer_->CreatePbuffer(dc_, c.format, c.width, c.height, kTextureAttribs), 0u);
+  }
+  // The layer and the connection carry on.
+  const PBufferHandle pbuffer = layer_->CreatePbuffer(dc_, good, 16, 16, kTextureAttribs);
+  EXPECT_NE(pbuffer, 0u);
+  EXPECT_TRUE(layer_->DestroyPbuffer(pbuffer));
+  EXPECT_TRUE(layer_->MakeCurrent(dc_, rc_));
+}
+
+TEST_F(GlxLayer, PbufferReportsItsSizeAndGetsAContextOfItsOwn) {
+  const PBufferHandle pbuffer =
+      layer_->CreatePbuffer(dc_, FirstFormat(), 300, 200, kTextureAttribs);
+  ASSERT_NE(pbuffer, 0u);
+  int width = 0;
+  int height = 0;
+  EXPECT_TRUE(layer_->QueryPbuffer(pbuffer, pfa::kPbufferWidth, &width));
+  EXPECT_TRUE(layer_->QueryPbuffer(pbuffer, pfa::kPbufferHeight, &height));
+  EXPECT_EQ(width, 300);
+  EXPECT_EQ(height, 200);
+
+  const DeviceContext dc = layer_->GetPbufferDC(pbuffer);
+  ASSERT_NE(dc, 0u);
+  EXPECT_EQ(layer_->GetPbufferDC(pbuffer), dc);
+  const RenderContext rc = layer_->CreateContext(dc);
+  ASSERT_NE(rc, 0u);
+  EXPECT_EQ(layer_->GetCurrentDC(), dc_) << "a new context is not made current";
+  EXPECT_TRUE(layer_->MakeCurrent(dc, rc));
+  EXPECT_EQ(layer_->GetCurrentDC(), dc);
+  EXPECT_GE(Integer(GL_DEPTH_BITS), 24);
+  EXPECT_GE(Integer(GL_ALPHA_BITS), 8);
+
+  // Deleting the current context leaves none current.
+  EXPECT_TRUE(layer_->DeleteContext(rc));
+  EXPECT_EQ(gl::glXGetCurrentContext(), nullptr);
+  EXPECT_EQ(layer_->GetCurrentDC(), 0u);
+  EXPECT_EQ(layer_->ReleasePbufferDC(pbuffer, dc), 1);
+  EXPECT_TRUE(layer_->DestroyPbuffer(pbuffer));
+  EXPECT_FALSE(layer_->DestroyPbuffer(pbuffer));
+}
+
+TEST_F(GlxLayer, ListsAreSharedOnlyWithAContextNeverCurrent) {
+  const RenderContext fresh = layer_->CreateContext(dc_);
+  ASSERT_NE(fresh, 0u);
+  EXPECT_TRUE(layer_->ShareLists(rc_, fresh));
+  EXPECT_TRUE(layer_->MakeCurrent(dc_, fresh));
+  EXPECT_FALSE(layer_->ShareLists(rc_, fresh));
+  EXPECT_FALSE(layer_->ShareLists(fresh, fresh));
+  EXPECT_TRUE(layer_->MakeCurrent(dc_, rc_));
+  EXPECT_FALSE(layer_->ShareLists(fresh, rc_)) << "the window's context has been current";
+  EXPECT_TRUE(layer_->DeleteContext(fresh));
+}
+
+const char* GlxExtensionsWithoutPixmaps(Display*, int) {
+  return "GLX_ARB_multisample GLX_EXT_texture_from_pixmapX GLX_SGI_make_current_read";
+}
+const char* GlxExtensionsWithPixmapsLast(Display*, int) {
+  return "GLX_ARB_multisample GLX_EXT_texture_from_pixmap";
+}
+const char* NoGlxExtensions(Display*, int) { return ""; }
+
+TEST_F(GlxLayer, ExtensionStringDecidesWhetherOffscreenBuffersExist) {
+  struct Case {
+    const char* name;
+    decltype(gl::glXQueryExtensionsString) query;
+    bool available;
+  };
+  const Case cases[] = {{"none listed", NoGlxExtensions, false},
+                        {"a longer name only", GlxExtensionsWithoutPixmaps, false},
+                        {"listed last", GlxExtensionsWithPixmapsLast, true}};
+  // Puts the real query back however the test ends.
+  struct RealQuery {
+    GlxContextLayer& layer;
+    decltype(gl::glXQueryExtensionsString) query = gl::glXQueryExtensionsString;
+    ~RealQuery() {
+      gl::glXQueryExtensionsString = query;
+      layer.ResolveExtensions();
+    }
+  } real_query{*layer_};
+  const int format = FirstFormat();
+  ASSERT_NE(format, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gl::glXQueryExtensionsString = c.query;
+    layer_->ResolveExtensions();
+    int formats[65] = {};
+    unsigned count = 0;
+    EXPECT_EQ(
+        layer_->ChoosePixelFormat(dc_, kOffscreenAttribs, kNoFloatAttribs, 65, formats, &count),
+        c.available);
+    if (c.available) {
+      EXPECT_EQ(layer_->OffscreenUnavailableReason(), nullptr);
+      EXPECT_NE(gl::glXBindTexImageEXT, nullptr);
+      continue;
+    }
+    EXPECT_STREQ(layer_->OffscreenUnavailableReason(),
+                 "GLX_EXT_texture_from_pixmap is not available");
+    EXPECT_EQ(gl::glXBindTexImageEXT, nullptr);
+    EXPECT_EQ(gl::glXReleaseTexImageEXT, nullptr);
+    EXPECT_EQ(layer_->CreatePbuffer(dc_, format, 16, 16, kTextureAttribs), 0u);
+
+    auto buffer = TPixelBuffer::Create(*layer_, 1024, 1024, dc_, rc_);
+    ASSERT_EQ(buffer->Log().size(), 4u);
+    EXPECT_EQ(buffer->Log()[2],
+              "PixelBuffer->wglChoosePixelFormatARB->No suitable pixelformat found");
+    EXPECT_EQ(buffer->Log()[3],
+              "PixelBuffer->wglChoosePixelFormatARB->GLX_EXT_texture_from_pixmap is not available");
+    buffer->BindTexture();
+    buffer->ReleaseTexture();
+  }
+}
+
+}  // namespace
