@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -18,7 +19,12 @@ bool terminated = false;
 }  // namespace
 
 bool Initialize() {
-  ::Display* display = XOpenDisplay(nullptr);
+  // A busy X server may refuse a connection for a moment (its listen queue is full).
+  ::Display* display = nullptr;
+  for (int attempt = 0; attempt < 10 && display == nullptr; ++attempt) {
+    if (attempt > 0) usleep(20000);
+    display = XOpenDisplay(nullptr);
+  }
   if (display == nullptr) {
     std::fprintf(stderr, "Lorvane: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
     return false;
