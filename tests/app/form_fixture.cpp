@@ -44,13 +44,14 @@ void Pump(int milliseconds) {
   } while (std::chrono::steady_clock::now() < end);
 }
 
-std::unique_ptr<TStereoForm> ShowForm(std::vector<const char*> args) {
+std::unique_ptr<TStereoForm> ShowForm(std::vector<const char*> args, ContextLayer* layer) {
   Layer();
   static std::vector<std::vector<const char*>> kept;  // argv outlives the form
   args.insert(args.begin(), "lorvane");
   kept.push_back(args);
-  auto form = std::make_unique<TStereoForm>(Layer(), static_cast<int>(kept.back().size()),
-                                            kept.back().data());
+  auto form =
+      std::make_unique<TStereoForm>(layer != nullptr ? *layer : Layer(),
+                                    static_cast<int>(kept.back().size()), kept.back().data());
   form->Timer1.SetEnabled(false);
   form->ShowMaximized();
   WaitUntil(

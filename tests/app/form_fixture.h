@@ -15,7 +15,9 @@ ContextLayer& Layer();
 // Shows a form maximised with these arguments, its timer stopped so that nothing moves unless
 // the test moves it, waits until the window is mapped at its full size, and draws a first
 // frame.
-std::unique_ptr<TStereoForm> ShowForm(std::vector<const char*> args = {});
+// With a layer given, the form works through it (for instance a ForwardingLayer around Layer()).
+std::unique_ptr<TStereoForm> ShowForm(std::vector<const char*> args = {},
+                                      ContextLayer* layer = nullptr);
 
 // Ends the form's GL life and the window.
 void CloseForm(std::unique_ptr<TStereoForm>& form);

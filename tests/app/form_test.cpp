@@ -14,6 +14,7 @@
 #include "form_fixture.h"
 #include "gl/gl_api.h"
 #include "gl/gl_binding.h"
+#include "support/forwarding_layer.h"
 #include "support/recording_gl.h"
 #include "ui/application.h"
 
@@ -473,6 +474,34 @@ TEST_F(FormTest, StereoFrameCallSequence) {
   EXPECT_EQ(recording.Named("glBlendFunc")[0].args, (std::vector<double>{GL_ONE, GL_ONE}));
   EXPECT_EQ(recording.Named("glDepthFunc")[0].args[0], GL_ALWAYS);
   EXPECT_EQ(recording.Named("glDepthFunc")[1].args[0], GL_LESS);
+}
+
+// The platform's side of start-up, a frame and the teardown, in order.
+TEST_F(FormTest, ShowFrameAndCloseCallThePlatformInOrder) {
+  ForwardingLayer layer(Layer());
+  form = ShowForm({"-stereo"}, &layer);
+  ASSERT_TRUE(form->FPixelBuffer && form->FPixelBuffer->Complete());
+  const std::vector<std::string> start = {
+      "GetDC", "ScreenBitsPerPixel", "CreateContext", "MakeCurrent", "ResolveExtensions",
+      // the first stereo resize builds the pixel buffer on the current DC
+      "GetCurrentDC", "ChoosePixelFormat", "CreatePbuffer", "QueryPbuffer", "QueryPbuffer",
+      "GetPbufferDC", "CreateContext", "ShareLists", "MakeCurrent", "MakeCurrent"};
+  ASSERT_GE(layer.calls.size(), start.size());
+  EXPECT_EQ(std::vector<std::string>(layer.calls.begin(), layer.calls.begin() + start.size()),
+            start);
+
+  layer.calls.clear();
+  form->RenderFrame();
+  EXPECT_EQ(layer.calls, (std::vector<std::string>{"MakeCurrent", "MakeCurrent", "BindTexImage",
+                                                   "ReleaseTexImage", "SwapBuffers"}));
+
+  layer.calls.clear();
+  form->FormClose();
+  EXPECT_EQ(layer.calls,
+            (std::vector<std::string>{"DeleteContext", "ReleasePbufferDC", "DestroyPbuffer",
+                                      "MakeCurrent(none)", "DeleteContext", "ReleaseDC"}));
+  EXPECT_FALSE(form->FPixelBuffer);
+  form.reset();
 }
 
 // --- interaction, through real X input ---
