@@ -65,6 +65,7 @@ TEST_F(ViewerTest, RunsMaximisedWithTheRateCaptionAndClosesWithStatusZero) {
 
   RequestClose(dpy, window);
   EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
 }
 
 TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
@@ -88,6 +89,7 @@ TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
   EXPECT_GT(cyan, 500);
   RequestClose(dpy, window);
   EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
 }
 
 // Dismisses the error box with its button's key and expects a clean exit.
