@@ -150,6 +150,24 @@ TEST_F(ViewerTest, LosingTheXServerEndsTheViewerWithAMessage) {
       << viewer.Stderr();
 }
 
+// Another client destroys the viewer's window: it closes as if asked, instead of failing to
+// draw frame after frame.
+TEST_F(ViewerTest, AWindowDestroyedByAnotherClientEndsTheViewer) {
+  XConnection dpy;
+  ViewerProcess viewer({"-stereo"});
+  const Window window = WaitForViewer(dpy, viewer);
+  ASSERT_NE(window, 0u) << viewer.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)));
+  XDestroyWindow(dpy, window);
+  XSync(dpy, False);
+  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  const std::string log = viewer.Stderr();
+  int errors = 0;
+  for (size_t at = log.find("X error"); at != std::string::npos; at = log.find("X error", at + 1))
+    ++errors;
+  EXPECT_LT(errors, 10) << log;
+}
+
 // Output of a shell command.
 std::string Shell(const std::string& command) {
   std::string out;
