@@ -132,9 +132,16 @@ TForm::TForm(int left, int top, int width, int height, const char* caption) {
 TForm::~TForm() = default;
 
 void TForm::ShowMaximized() {
+  const bool manager = WindowManagerCanMaximize();
+  int x = 0, y = 0, w = 0, h = 0;
+  if (!manager) {
+    // Nobody will maximise the window: make it at its full size, so that its GL surface and
+    // its first frame are full size too.
+    Fl::screen_work_area(x, y, w, h);
+    window_->resize(x, y, w, h);
+  }
   OnShow();
   if (Application::Terminated()) return;
-  bool manager = WindowManagerCanMaximize();
   if (manager && window_->shown()) {
     // Ask for the maximised state before the window manager first sees the window.
     Atom states[2] = {AtomNamed("_NET_WM_STATE_MAXIMIZED_VERT"),
@@ -143,13 +150,7 @@ void TForm::ShowMaximized() {
                     PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
   }
   window_->show();
-  if (manager) {
-    Maximize();
-  } else {
-    int x = 0, y = 0, w = 0, h = 0;
-    Fl::screen_work_area(x, y, w, h);
-    window_->resize(x, y, w, h);
-  }
+  if (manager) Maximize();
 }
 
 void TForm::Maximize() {

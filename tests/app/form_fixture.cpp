@@ -61,7 +61,7 @@ std::unique_ptr<TStereoForm> ShowForm(std::vector<const char*> args, ContextLaye
         return g.mapped && g.width == 1280 && g.height == 1024;
       },
       std::chrono::seconds(5));
-  // Mesa notices a new window size one frame late: that frame is drawn at the old size.
+  // As the loop would: a first frame before the test looks.
   form->RenderFrame();
   return form;
 }
