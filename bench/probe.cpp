@@ -1,0 +1,706 @@
+// An LD_PRELOAD probe: watches a program's start-up and its heap allocations in the frame loop
+// without any option of the program's own. It wraps dlopen and dlsym, so it sees the GL binding
+// open libGL and look up its entry points, and hands back timed wrappers for the few calls that
+// mark the start-up (context creation, list compilation, the buffer swap) and for the frame's
+// heavy calls (list calls, clears, context switches, texture binds, the swap); it wraps
+// __libc_start_main to tell the executable's own constructors (the knot mesh) from main; and it
+// counts malloc, calloc, realloc, the memalign family and operator new between two swaps far
+// apart, attributing each call to the first code on its stack that is not a neutral library.
+//
+// Environment:
+//   LORVANE_PROBE_OUT     file the results are appended to (key=value lines); unset: no output
+//   LORVANE_PROBE_SKIP    swaps before the frame loop is watched (default 30)
+//   LORVANE_PROBE_FRAMES  frames to time the frame's GL calls over, and as many again to count
+//                         allocations over (default 0: neither)
+//
+// Times are CLOCK_MONOTONIC nanoseconds, comparable with the caller's.
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* pointer);
+int __libc_mallopt(int parameter, int value);
+}
+
+namespace {
+
+std::int64_t Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// ---- output: formatted on the stack and written with write(2), so it allocates nothing
+
+char out_path[4096] = {};
+
+void Emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Emit(const char* format, ...) {
+  if (out_path[0] == '\0') return;
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n <= 0) return;
+  const int fd = open(out_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::size_t length =
+      n < static_cast<int>(sizeof line) ? static_cast<std::size_t>(n) : sizeof line - 1;
+  [[maybe_unused]] const ssize_t written = write(fd, line, length);
+  close(fd);
+}
+
+// ---- start-up events
+
+struct Span {
+  std::atomic<std::int64_t> first_begin{0};
+  std::atomic<std::int64_t> first_end{0};
+  std::atomic<std::int64_t> last_end{0};
+  std::atomic<std::int64_t> total{0};
+  std::atomic<int> calls{0};
+};
+
+std::int64_t t_constructor = 0;
+std::int64_t t_start_main = 0;
+std::int64_t t_main = 0;
+Span gl_open, choose_config, create_context, make_current, new_list, end_list;
+std::atomic<long> swaps{0};
+
+// Timed call through a wrapper: the span keeps the first call's begin and end, the last call's
+// end and the total.
+template <typename F>
+auto Timed(Span& span, F&& call) {
+  const std::int64_t begin = Now();
+  auto result = call();
+  const std::int64_t end = Now();
+  if (span.calls.fetch_add(1) == 0) {
+    span.first_begin = begin;
+    span.first_end = end;
+  }
+  span.last_end = end;
+  span.total += end - begin;
+  return result;
+}
+
+void EmitSpan(const char* name, const Span& span) {
+  Emit("%s_calls=%d\n%s_first_begin=%lld\n%s_first_end=%lld\n%s_last_end=%lld\n%s_total=%lld\n",
+       name, span.calls.load(), name, static_cast<long long>(span.first_begin.load()), name,
+       static_cast<long long>(span.first_end.load()), name,
+       static_cast<long long>(span.last_end.load()), name,
+       static_cast<long long>(span.total.load()));
+}
+
+// ---- allocation counting
+
+enum Category { kNeutral, kOwn, kDriver, kOther, kCategories };
+const char* const kCategoryNames[kCategories] = {"neutral", "own", "driver", "other"};
+
+struct Module {
+  std::uintptr_t low, high;
+  Category category;
+  char name[256];
+};
+constexpr int kMaxModules = 256;
+Module modules[kMaxModules];
+int module_count = 0;
+
+bool Contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+
+// The program's own code is the executable and the toolkit it is built on; the driver is the GL
+// stack down to LLVM; the C, C++, X and font libraries are neutral: they allocate for whoever
+// called them, found further up the stack.
+Category Classify(const char* path, bool first) {
+  if (first || path[0] == '\0') return kOwn;
+  const char* name = std::strrchr(path, '/');
+  name = name != nullptr ? name + 1 : path;
+  static const char* const kOwnParts[] = {"libfltk"};
+  static const char* const kDriverParts[] = {"libGL",   "libglapi",     "_dri.so", "libgallium",
+                                             "libLLVM", "libdrm",       "libelf",  "libsensors",
+                                             "libzstd", "libxshmfence", "libEGL",  "libgbm"};
+  static const char* const kNeutralParts[] = {
+      "libc.so",     "ld-linux",   "libm.so",       "libstdc++",  "libgcc_s",   "libpthread",
+      "libdl.so",    "libX11",     "libxcb",        "libXext",    "libXrender", "libXft",
+      "libXfixes",   "libXcursor", "libXinerama",   "libXau",     "libXdmcp",   "libfontconfig",
+      "libfreetype", "libexpat",   "libz.so",       "libbsd",     "libmd.so",   "libpng",
+      "libbrotli",   "linux-vdso", "lorvane_probe", "libXxf86vm", "libXdamage"};
+  for (const char* part : kOwnParts)
+    if (Contains(name, part)) return kOwn;
+  for (const char* part : kDriverParts)
+    if (Contains(name, part)) return kDriver;
+  for (const char* part : kNeutralParts)
+    if (Contains(name, part)) return kNeutral;
+  return kOther;
+}
+
+int AddModule(dl_phdr_info* info, std::size_t, void*) {
+  if (module_count >= kMaxModules) return 1;
+  std::uintptr_t low = UINTPTR_MAX, high = 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    if (header.p_type != PT_LOAD) continue;
+    const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+    if (start < low) low = start;
+    if (start + header.p_memsz > high) high = start + header.p_memsz;
+  }
+  if (high == 0) return 0;
+  Module& m = modules[module_count];
+  m.low = low;
+  m.high = high;
+  const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+  m.category = Classify(name, module_count == 0);
+  if (module_count == 0 && name[0] == '\0') {
+    const ssize_t n = readlink("/proc/self/exe", m.name, sizeof m.name - 1);
+    m.name[n > 0 ? n : 0] = '\0';
+  } else {
+    std::snprintf(m.name, sizeof m.name, "%s", name);
+  }
+  ++module_count;
+  return 0;
+}
+
+const Module* FindModule(std::uintptr_t address) {
+  for (int i = 0; i < module_count; ++i) {
+    if (address >= modules[i].low && address < modules[i].high) return &modules[i];
+  }
+  return nullptr;
+}
+
+// Call sites, by the address of the first non-neutral frame.
+constexpr int kMaxSites = 1024;
+struct Site {
+  std::atomic<std::uintptr_t> address{0};
+  std::atomic<long> count{0};
+  std::atomic<int> category{0};
+};
+Site sites[kMaxSites];
+std::atomic<long> counts[kCategories];
+std::atomic<long> dropped_sites{0};
+std::atomic<bool> counting{false};
+std::atomic<long> bytes{0};
+std::atomic<long> large{0};
+constexpr std::size_t kLargeAllocation = 64 * 1024;
+
+// glibc's malloc serves a request of at least its mmap threshold (128 KiB at first) with a
+// mapping of its own, and frees that with munmap; the first time such a chunk larger than the
+// threshold is freed, the threshold becomes its size and the trim threshold (above which free
+// gives the top of the heap back to the system) twice that. Seen from free, the process's
+// current thresholds are known, and so is why two processes running the same GL calls can fault
+// in their heap every frame or not at all.
+constexpr std::size_t kDefaultMmapThreshold = 128 * 1024;
+constexpr std::size_t kMaxMmapThreshold = 32 * 1024 * 1024;
+std::atomic<std::size_t> mmap_threshold{kDefaultMmapThreshold};
+std::atomic<long> mmapped_frees{0};
+std::atomic<long> threshold_swap{-1};
+// mallopt fixes the thresholds it sets and stops the adjustment.
+std::atomic<long> set_trim_threshold{-1};
+std::atomic<long> set_mmap_threshold{-1};
+thread_local bool in_hook __attribute__((tls_model("initial-exec"))) = false;
+
+// Requests by size, for telling whose blocks they are.
+constexpr int kMaxSizes = 512;
+struct SizeCount {
+  std::atomic<std::size_t> size{0};
+  std::atomic<long> count{0};
+};
+SizeCount sizes[kMaxSizes];
+
+void RecordSize(std::size_t size) {
+  std::size_t slot = (size * 2654435761u) % kMaxSizes;
+  for (int probe = 0; probe < kMaxSizes; ++probe, slot = (slot + 1) % kMaxSizes) {
+    std::size_t expected = 0;
+    if (sizes[slot].size.compare_exchange_strong(expected, size) || expected == size) {
+      ++sizes[slot].count;
+      return;
+    }
+  }
+}
+
+void RecordSite(std::uintptr_t address, Category category) {
+  std::size_t slot = (address >> 4) % kMaxSites;
+  for (int probe = 0; probe < kMaxSites; ++probe, slot = (slot + 1) % kMaxSites) {
+    std::uintptr_t expected = 0;
+    if (sites[slot].address.compare_exchange_strong(expected, address) || expected == address) {
+      sites[slot].category = category;
+      ++sites[slot].count;
+      return;
+    }
+  }
+  ++dropped_sites;
+}
+
+void CountAllocation(std::size_t size) {
+  if (!counting.load(std::memory_order_relaxed) || in_hook) return;
+  in_hook = true;
+  bytes += static_cast<long>(size);
+  if (size >= kLargeAllocation) ++large;
+  if (size != 0) RecordSize(size);
+  void* frames[48];
+  const int depth = backtrace(frames, 48);
+  Category category = kNeutral;
+  std::uintptr_t site = 0;
+  for (int i = 0; i < depth && category == kNeutral; ++i) {
+    // Return addresses point after the call; one byte back is inside it.
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(frames[i]) - 1;
+    const Module* module = FindModule(address);
+    if (module == nullptr || module->category == kNeutral) continue;
+    category = module->category;
+    site = address;
+  }
+  ++counts[category];
+  if (site != 0) RecordSite(site, category);
+  in_hook = false;
+}
+
+// Reads glibc's chunk header: the size word before the pointer, whose bit 1 marks a chunk that
+// has a mapping of its own.
+void NoteFree(void* pointer) {
+  const std::size_t header = static_cast<const std::size_t*>(pointer)[-1];
+  if ((header & 2) == 0) return;
+  if (counting.load(std::memory_order_relaxed)) ++mmapped_frees;
+  const std::size_t size = header & ~std::size_t{7};
+  if (set_trim_threshold >= 0 || set_mmap_threshold >= 0) return;
+  if (size > mmap_threshold.load() && size <= kMaxMmapThreshold) {
+    mmap_threshold = size;
+    threshold_swap = swaps.load();
+  }
+}
+
+void EmitHeap(const char* prefix) {
+  const long threshold = set_mmap_threshold >= 0 ? set_mmap_threshold.load()
+                                                 : static_cast<long>(mmap_threshold.load());
+  const long trim = set_trim_threshold >= 0              ? set_trim_threshold.load()
+                    : set_mmap_threshold >= 0            ? long{128 * 1024}
+                    : threshold == kDefaultMmapThreshold ? long{128 * 1024}
+                                                         : 2 * threshold;
+  Emit(
+      "%sheap_mmap_threshold=%ld\n%sheap_trim_threshold=%ld\n%sheap_threshold_set_at_swap=%ld\n"
+      "%sheap_by_mallopt=%d\n",
+      prefix, threshold, prefix, trim, prefix, threshold_swap.load(), prefix,
+      set_trim_threshold >= 0 || set_mmap_threshold >= 0 ? 1 : 0);
+}
+
+void StartCounting() {
+  module_count = 0;
+  dl_iterate_phdr(AddModule, nullptr);
+  for (auto& c : counts) c = 0;
+  bytes = 0;
+  large = 0;
+  mmapped_frees = 0;
+  counting = true;
+}
+
+void StopCounting(long frames, std::int64_t begin, std::int64_t end) {
+  counting = false;
+  Emit("alloc_frames=%ld\nalloc_ns=%lld\n", frames, static_cast<long long>(end - begin));
+  for (int c = 0; c < kCategories; ++c) Emit("alloc_%s=%ld\n", kCategoryNames[c], counts[c].load());
+  Emit("alloc_dropped_sites=%ld\n", dropped_sites.load());
+  Emit("alloc_bytes=%ld\nalloc_large=%ld\nalloc_mmapped_frees=%ld\n", bytes.load(), large.load(),
+       mmapped_frees.load());
+  EmitHeap("alloc_");
+  for (const Site& s : sites) {
+    const std::uintptr_t address = s.address.load();
+    if (address == 0) continue;
+    const Module* module = FindModule(address);
+    Emit("alloc_site %s %ld %s 0x%lx\n", kCategoryNames[s.category.load()], s.count.load(),
+         module != nullptr ? module->name : "?",
+         static_cast<unsigned long>(module != nullptr ? address - module->low : address));
+  }
+  // The sizes that make up most of the bytes.
+  for (const SizeCount& c : sizes) {
+    const std::size_t size = c.size.load();
+    if (size != 0 && static_cast<long>(size) * c.count.load() * 100 >= bytes.load())
+      Emit("alloc_size %zu %ld\n", size, c.count.load());
+  }
+  Emit("alloc_done=1\n");
+}
+
+long skip_swaps = 30;
+long count_frames = 0;
+
+// ---- the real functions
+
+using DlsymFn = void* (*)(void*, const char*);
+using DlopenFn = void* (*)(const char*, int);
+DlsymFn real_dlsym = nullptr;
+DlopenFn real_dlopen = nullptr;
+
+void ResolveReal() {
+  if (real_dlsym != nullptr) return;
+  real_dlsym = reinterpret_cast<DlsymFn>(dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34"));
+  if (real_dlsym == nullptr)
+    real_dlsym = reinterpret_cast<DlsymFn>(dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.2.5"));
+  real_dlopen = reinterpret_cast<DlopenFn>(dlvsym(RTLD_NEXT, "dlopen", "GLIBC_2.34"));
+  if (real_dlopen == nullptr)
+    real_dlopen = reinterpret_cast<DlopenFn>(dlvsym(RTLD_NEXT, "dlopen", "GLIBC_2.2.5"));
+}
+
+decltype(&::glXChooseFBConfig) real_choose_config = nullptr;
+decltype(&::glXCreateNewContext) real_create_context = nullptr;
+decltype(&::glXMakeContextCurrent) real_make_current = nullptr;
+decltype(&::glNewList) real_new_list = nullptr;
+decltype(&::glEndList) real_end_list = nullptr;
+decltype(&::glXSwapBuffers) real_swap = nullptr;
+decltype(&::glReadPixels) real_read_pixels = nullptr;
+decltype(&::glCallList) real_call_list = nullptr;
+decltype(&::glClear) real_clear = nullptr;
+decltype(&::glXGetProcAddressARB) real_get_proc_address = nullptr;
+using BindTexImageFn = void (*)(Display*, GLXDrawable, int, const int*);
+using ReleaseTexImageFn = void (*)(Display*, GLXDrawable, int);
+BindTexImageFn real_bind_tex_image = nullptr;
+ReleaseTexImageFn real_release_tex_image = nullptr;
+
+// The frame loop's calls, timed over the timing window only.
+std::atomic<bool> timing{false};
+Span frame_call_list, frame_clear, frame_make_current, frame_bind, frame_release, frame_swap;
+
+template <typename F>
+void FrameCall(Span& span, F&& call) {
+  if (!timing.load(std::memory_order_relaxed)) {
+    call();
+    return;
+  }
+  Timed(span, [&] {
+    call();
+    return 0;
+  });
+}
+
+GLXFBConfig* ChooseConfig(Display* dpy, int screen, const int* attribs, int* count) {
+  return Timed(choose_config, [&] { return real_choose_config(dpy, screen, attribs, count); });
+}
+
+GLXContext CreateContext(Display* dpy, GLXFBConfig config, int type, GLXContext share,
+                         Bool direct) {
+  return Timed(create_context,
+               [&] { return real_create_context(dpy, config, type, share, direct); });
+}
+
+Bool MakeCurrent(Display* dpy, GLXDrawable draw, GLXDrawable read, GLXContext context) {
+  Bool made = False;
+  if (swaps.load(std::memory_order_relaxed) > 0) {
+    FrameCall(frame_make_current, [&] { made = real_make_current(dpy, draw, read, context); });
+    return made;
+  }
+  return Timed(make_current, [&] { return real_make_current(dpy, draw, read, context); });
+}
+
+void NewList(GLuint list, GLenum mode) {
+  Timed(new_list, [&] {
+    real_new_list(list, mode);
+    return 0;
+  });
+}
+
+void EndList() {
+  Timed(end_list, [&] {
+    real_end_list();
+    return 0;
+  });
+}
+
+void CallList(GLuint list) {
+  FrameCall(frame_call_list, [&] { real_call_list(list); });
+}
+
+void Clear(GLbitfield mask) {
+  FrameCall(frame_clear, [&] { real_clear(mask); });
+}
+
+void BindTexImage(Display* dpy, GLXDrawable drawable, int buffer, const int* attribs) {
+  FrameCall(frame_bind, [&] { real_bind_tex_image(dpy, drawable, buffer, attribs); });
+}
+
+void ReleaseTexImage(Display* dpy, GLXDrawable drawable, int buffer) {
+  FrameCall(frame_release, [&] { real_release_tex_image(dpy, drawable, buffer); });
+}
+
+__GLXextFuncPtr GetProcAddress(const GLubyte* name) {
+  __GLXextFuncPtr function = real_get_proc_address(name);
+  if (function == nullptr) return function;
+  const char* text = reinterpret_cast<const char*>(name);
+  if (std::strcmp(text, "glXBindTexImageEXT") == 0) {
+    real_bind_tex_image = reinterpret_cast<BindTexImageFn>(function);
+    return reinterpret_cast<__GLXextFuncPtr>(BindTexImage);
+  }
+  if (std::strcmp(text, "glXReleaseTexImageEXT") == 0) {
+    real_release_tex_image = reinterpret_cast<ReleaseTexImageFn>(function);
+    return reinterpret_cast<__GLXextFuncPtr>(ReleaseTexImage);
+  }
+  return function;
+}
+
+void StartTiming() {
+  for (Span* span : {&frame_call_list, &frame_clear, &frame_make_current, &frame_bind,
+                     &frame_release, &frame_swap}) {
+    span->calls = 0;
+    span->total = 0;
+  }
+  timing = true;
+}
+
+void StopTiming(long frames, std::int64_t begin, std::int64_t end) {
+  timing = false;
+  Emit("time_frames=%ld\ntime_ns=%lld\n", frames, static_cast<long long>(end - begin));
+  const std::pair<const char*, Span*> spans[] = {
+      {"call_list", &frame_call_list},       {"clear", &frame_clear},
+      {"make_current", &frame_make_current}, {"bind_tex_image", &frame_bind},
+      {"release_tex_image", &frame_release}, {"swap", &frame_swap}};
+  for (const auto& [name, span] : spans) {
+    Emit("time_%s_calls=%d\ntime_%s_ns=%lld\n", name, span->calls.load(), name,
+         static_cast<long long>(span->total.load()));
+  }
+  Emit("time_done=1\n");
+}
+
+std::int64_t window_begin = 0;
+
+// Whether the frame about to be swapped fills the screen: Mesa may still draw at the size the
+// window had when its context was made current. A read outside the colour buffer leaves the
+// pixel as it was. Only the first few frames are asked, before they are swapped.
+long full_size_swap = 0;
+
+void CheckFullSize(Display* dpy, long swap) {
+  if (full_size_swap != 0 || swap > 5 || real_read_pixels == nullptr) return;
+  const int screen = DefaultScreen(dpy);
+  unsigned char pixel[4] = {1, 2, 3, 4};
+  real_read_pixels(DisplayWidth(dpy, screen) - 1, DisplayHeight(dpy, screen) - 1, 1, 1, GL_RGBA,
+                   GL_UNSIGNED_BYTE, pixel);
+  const bool untouched = pixel[0] == 1 && pixel[1] == 2 && pixel[2] == 3 && pixel[3] == 4;
+  if (!untouched) full_size_swap = swap;
+}
+
+void SwapBuffers(Display* dpy, GLXDrawable drawable) {
+  CheckFullSize(dpy, swaps.load() + 1);
+  FrameCall(frame_swap, [&] { real_swap(dpy, drawable); });
+  const std::int64_t now = Now();
+  const long n = ++swaps;
+  if (n == full_size_swap)
+    Emit("full_size_swap=%ld\nfull_size_swap_end=%lld\n", n, static_cast<long long>(now));
+  if (n == 1) {
+    Emit("constructor=%lld\nstart_main=%lld\nmain=%lld\n", static_cast<long long>(t_constructor),
+         static_cast<long long>(t_start_main), static_cast<long long>(t_main));
+    EmitSpan("gl_open", gl_open);
+    EmitSpan("choose_config", choose_config);
+    EmitSpan("create_context", create_context);
+    EmitSpan("make_current", make_current);
+    EmitSpan("new_list", new_list);
+    EmitSpan("end_list", end_list);
+    EmitHeap("");
+    Emit("first_swap_end=%lld\n", static_cast<long long>(now));
+  }
+  // The first frames after start-up, for seeing how long the first one took.
+  if (n <= 5) Emit("swap_%ld_end=%lld\n", n, static_cast<long long>(now));
+  // Two windows of count_frames frames each after skip_swaps: the frame's calls timed, then
+  // its allocations counted (the counting's stack walks would upset the timing).
+  if (count_frames <= 0) return;
+  if (n == skip_swaps) {
+    window_begin = now;
+    StartTiming();
+  } else if (n == skip_swaps + count_frames) {
+    StopTiming(count_frames, window_begin, now);
+    window_begin = Now();
+    StartCounting();
+  } else if (n == skip_swaps + 2 * count_frames) {
+    StopCounting(count_frames, window_begin, now);
+  }
+}
+
+int (*real_main)(int, char**, char**) = nullptr;
+
+int ProbeMain(int argc, char** argv, char** envp) {
+  t_main = Now();
+  return real_main(argc, argv, envp);
+}
+
+long EnvNumber(const char* name, long fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::atol(value) : fallback;
+}
+
+__attribute__((constructor)) void StartProbe() {
+  t_constructor = Now();
+  ResolveReal();
+  if (const char* path = std::getenv("LORVANE_PROBE_OUT"))
+    std::snprintf(out_path, sizeof out_path, "%s", path);
+  skip_swaps = EnvNumber("LORVANE_PROBE_SKIP", 30);
+  count_frames = EnvNumber("LORVANE_PROBE_FRAMES", 0);
+  if (skip_swaps < 1) skip_swaps = 1;
+  // The unwinder loads on first use and allocates then: before counting, not during it.
+  void* frames[4];
+  backtrace(frames, 4);
+  // The program and its children inherit the environment; the probe is for the program alone.
+  unsetenv("LD_PRELOAD");
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int __libc_start_main(int (*main)(int, char**, char**),
+                                                             int argc, char** argv, void (*init)(),
+                                                             void (*fini)(), void (*rtld_fini)(),
+                                                             void* stack_end) {
+  using StartFn =
+      int (*)(int (*)(int, char**, char**), int, char**, void (*)(), void (*)(), void (*)(), void*);
+  t_start_main = Now();
+  real_main = main;
+  auto real = reinterpret_cast<StartFn>(dlvsym(RTLD_NEXT, "__libc_start_main", "GLIBC_2.34"));
+  if (real == nullptr)
+    real = reinterpret_cast<StartFn>(dlvsym(RTLD_NEXT, "__libc_start_main", "GLIBC_2.2.5"));
+  return real(ProbeMain, argc, argv, init, fini, rtld_fini, stack_end);
+}
+
+__attribute__((visibility("default"))) void* dlopen(const char* file, int mode) {
+  ResolveReal();
+  if (file != nullptr && std::strstr(file, "libGL.so") != nullptr && gl_open.calls == 0) {
+    return Timed(gl_open, [&] { return real_dlopen(file, mode); });
+  }
+  return real_dlopen(file, mode);
+}
+
+__attribute__((visibility("default"))) void* dlsym(void* handle, const char* name) {
+  ResolveReal();
+  void* symbol = real_dlsym(handle, name);
+  if (symbol == nullptr) return symbol;
+  // Hands out a wrapper once the real entry point is known.
+  auto wrap = [&](auto& real, auto wrapper) -> void* {
+    real = reinterpret_cast<std::remove_reference_t<decltype(real)>>(symbol);
+    return reinterpret_cast<void*>(wrapper);
+  };
+  if (std::strcmp(name, "glXChooseFBConfig") == 0) return wrap(real_choose_config, ChooseConfig);
+  if (std::strcmp(name, "glXCreateNewContext") == 0)
+    return wrap(real_create_context, CreateContext);
+  if (std::strcmp(name, "glXMakeContextCurrent") == 0) return wrap(real_make_current, MakeCurrent);
+  if (std::strcmp(name, "glNewList") == 0) return wrap(real_new_list, NewList);
+  if (std::strcmp(name, "glEndList") == 0) return wrap(real_end_list, EndList);
+  if (std::strcmp(name, "glXSwapBuffers") == 0) {
+    real_read_pixels =
+        reinterpret_cast<decltype(&::glReadPixels)>(real_dlsym(handle, "glReadPixels"));
+    return wrap(real_swap, SwapBuffers);
+  }
+  if (std::strcmp(name, "glCallList") == 0) return wrap(real_call_list, CallList);
+  if (std::strcmp(name, "glClear") == 0) return wrap(real_clear, Clear);
+  if (std::strcmp(name, "glXGetProcAddressARB") == 0)
+    return wrap(real_get_proc_address, GetProcAddress);
+  return symbol;
+}
+
+__attribute__((visibility("default"))) void* malloc(std::size_t size) {
+  void* p = __libc_malloc(size);
+  CountAllocation(size);
+  return p;
+}
+
+__attribute__((visibility("default"))) void* calloc(std::size_t count, std::size_t size) {
+  void* p = __libc_calloc(count, size);
+  CountAllocation(count * size);
+  return p;
+}
+
+__attribute__((visibility("default"))) void* realloc(void* pointer, std::size_t size) {
+  void* p = __libc_realloc(pointer, size);
+  CountAllocation(size);
+  return p;
+}
+
+__attribute__((visibility("default"))) void* memalign(std::size_t alignment, std::size_t size) {
+  void* p = __libc_memalign(alignment, size);
+  CountAllocation(size);
+  return p;
+}
+
+__attribute__((visibility("default"))) void* aligned_alloc(std::size_t alignment,
+                                                           std::size_t size) {
+  void* p = __libc_memalign(alignment, size);
+  CountAllocation(size);
+  return p;
+}
+
+__attribute__((visibility("default"))) int posix_memalign(void** out, std::size_t alignment,
+                                                          std::size_t size) {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* p = __libc_memalign(alignment, size);
+  CountAllocation(size);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+
+__attribute__((visibility("default"))) int mallopt(int parameter, int value) {
+  if (parameter == M_TRIM_THRESHOLD) set_trim_threshold = value;
+  if (parameter == M_MMAP_THRESHOLD) set_mmap_threshold = value;
+  return __libc_mallopt(parameter, value);
+}
+
+__attribute__((visibility("default"))) void free(void* pointer) {
+  if (pointer != nullptr) NoteFree(pointer);
+  __libc_free(pointer);
+}
+
+}  // extern "C"
+
+namespace {
+
+void* New(std::size_t size) {
+  void* p = __libc_malloc(size != 0 ? size : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  CountAllocation(size);
+  return p;
+}
+
+void* NewAligned(std::size_t size, std::align_val_t alignment) {
+  void* p = __libc_memalign(static_cast<std::size_t>(alignment), size != 0 ? size : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  CountAllocation(size);
+  return p;
+}
+
+void* NewNothrow(std::size_t size) noexcept {
+  void* p = __libc_malloc(size != 0 ? size : 1);
+  CountAllocation(size);
+  return p;
+}
+
+}  // namespace
+
+__attribute__((visibility("default"))) void* operator new(std::size_t size) { return New(size); }
+__attribute__((visibility("default"))) void* operator new[](std::size_t size) { return New(size); }
+__attribute__((visibility("default"))) void* operator new(std::size_t size,
+                                                          const std::nothrow_t&) noexcept {
+  return NewNothrow(size);
+}
+__attribute__((visibility("default"))) void* operator new[](std::size_t size,
+                                                            const std::nothrow_t&) noexcept {
+  return NewNothrow(size);
+}
+__attribute__((visibility("default"))) void* operator new(std::size_t size,
+                                                          std::align_val_t alignment) {
+  return NewAligned(size, alignment);
+}
+__attribute__((visibility("default"))) void* operator new[](std::size_t size,
+                                                            std::align_val_t alignment) {
+  return NewAligned(size, alignment);
+}
