@@ -1,7 +1,42 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test (an Xvfb is started when no display is set).
+# Sets everything up, builds, and runs every test (an Xvfb is started when no display is set),
+# the soak included; then the command-line fuzzer for a bounded time, and the whole suite again
+# built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 dir=$("$root/scripts/build.sh" RelWithDebInfo | tail -n 1)
 "$root/scripts/with_display.sh" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+# The soak's figures: events sent, caption changes, resident memory.
+grep -h '^soak:' "$dir/Testing/Temporary/LastTest.log" || true
+
+# Fuzzing: clang's libFuzzer, in a build directory of its own.
+fuzz="$root/build/fuzz"
+cmake -S "$root" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DLORVANE_FUZZ=ON -DLORVANE_TESTS=OFF >&2
+cmake --build "$fuzz" -j"$(nproc)" --target command_line_fuzz >&2
+mkdir -p "$fuzz/corpus"
+if ! "$fuzz/fuzz/command_line_fuzz" -max_total_time="${LORVANE_FUZZ_SECONDS:-30}" \
+  -print_final_stats=1 -dict="$root/fuzz/command_line.dict" -artifact_prefix="$fuzz/" \
+  "$fuzz/corpus" "$root/fuzz/corpus/command_line" 2>"$fuzz/command_line_fuzz.log"; then
+  tail -n 60 "$fuzz/command_line_fuzz.log"
+  echo "fuzz: command_line_fuzz failed; the input is in $fuzz/"
+  exit 1
+fi
+echo "fuzz: command_line_fuzz: $(awk '/number_of_executed_units/{print $2}' \
+  "$fuzz/command_line_fuzz.log") executions, no failure"
+
+# Sanitizers: every test again on an instrumented build, the soak shortened (memory growth is
+# not measured there: the sanitizer's quarantine holds freed memory on purpose).
+asan="$root/build/asan"
+cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANE_SANITIZE=ON >&2
+cmake --build "$asan" -j"$(nproc)" >&2
+cc -shared -fPIC -O2 -o "$asan/keep_modules.so" "$root/tests/sanitizers/keep_modules.c"
+# verify_asan_link_order=0: keep_modules.so, and apitrace in its test, are preloaded first.
+"$root/scripts/with_display.sh" env \
+  LD_PRELOAD="$asan/keep_modules.so" \
+  ASAN_OPTIONS="verify_asan_link_order=0:check_initialization_order=1:strict_init_order=1" \
+  LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  LORVANE_SOAK_SECONDS=15 LORVANE_SOAK_WARMUP_SECONDS=0 LORVANE_SOAK_RSS=0 \
+  ctest --test-dir "$asan" --output-on-failure -j"$(nproc)"
