@@ -5,24 +5,22 @@
 #include "gl/gl_api.h"
 #include "platform/pixel_format_attribs.h"
 
-// A single-buffered RGBA format with depth that can draw to an off-screen buffer.
-static const int kPixelFormatIntAttribs[13] = {pfa::kSupportOpenGL,
-                                               1,
-                                               pfa::kDrawToPbuffer,
-                                               1,
-                                               pfa::kColorBits,
-                                               24,
-                                               pfa::kAlphaBits,
-                                               8,
-                                               pfa::kDepthBits,
-                                               24,
-                                               pfa::kDoubleBuffer,
-                                               0,
-                                               0};
-static const float kPixelFormatFloatAttribs[1] = {0.0f};
-// The buffer's colour buffer is bound as the RGBA image of a 2D texture.
-static const int kPbufferAttribs[5] = {pfa::kTextureFormat, pfa::kTextureRGBA, pfa::kTextureTarget,
-                                       pfa::kTexture2D, 0};
+// Attribute and value in pairs.
+// clang-format off
+const int kPixelFormatIntAttribs[13] = {
+    pfa::kSupportOpenGL, 1,
+    pfa::kDrawToPbuffer, 1,
+    pfa::kColorBits, 24,
+    pfa::kAlphaBits, 8,
+    pfa::kDepthBits, 24,
+    pfa::kDoubleBuffer, 0,
+    0};
+const float kPixelFormatFloatAttribs[1] = {0.0f};
+const int kPbufferAttribs[5] = {
+    pfa::kTextureFormat, pfa::kTextureRGBA,
+    pfa::kTextureTarget, pfa::kTexture2D,
+    0};
+// clang-format on
 
 namespace {
 

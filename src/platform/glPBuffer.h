@@ -10,6 +10,13 @@
 
 #include "platform/context_layer.h"
 
+// The attribute lists the buffer asks the layer for, in the layer's attribute names.
+// A single-buffered RGBA format with depth that can draw to an off-screen buffer.
+extern const int kPixelFormatIntAttribs[13];
+extern const float kPixelFormatFloatAttribs[1];
+// The buffer's colour buffer is bound as the RGBA image of a 2D texture.
+extern const int kPbufferAttribs[5];
+
 class TPixelBuffer {
  public:
   // Builds the buffer step by step with the window's context current, logging each step; stops

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <regex>
 
+#include "support/error_box.h"
 #include "support/private_x_server.h"
 #include "support/viewer_process.h"
 
@@ -20,15 +20,7 @@ const std::regex kRateCaption(
 
 // Waits for the viewer's window; 0 when none came.
 Window WaitForViewer(Display* dpy, ViewerProcess& viewer) {
-  Window window = 0;
-  WaitUntil(
-      [&] {
-        auto found = FindWindows(dpy, "Lorvane");
-        if (!found.empty()) window = found.front();
-        return window != 0 || !viewer.Running();
-      },
-      seconds(20));
-  return window;
+  return WaitForWindow(dpy, viewer, "Lorvane", seconds(20));
 }
 
 bool CaptionMatches(Display* dpy, Window window) {
@@ -90,26 +82,6 @@ TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
   RequestClose(dpy, window);
   EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
   EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
-}
-
-// Dismisses the error box with its button's key and expects a clean exit.
-void ExpectErrorBoxThenExitZero(Display* dpy, ViewerProcess& viewer, const std::string& text) {
-  Window box = 0;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        auto found = FindWindows(dpy, "Fehler");
-        if (!found.empty()) box = found.front();
-        return box != 0 || !viewer.Running();
-      },
-      seconds(20)))
-      << viewer.Stderr();
-  ASSERT_NE(box, 0u) << viewer.Stderr();
-  EXPECT_TRUE(FindWindows(dpy, "Lorvane").empty());  // no viewer window behind it
-  EXPECT_TRUE(viewer.Running());
-  EXPECT_NE(viewer.Stderr().find(text), std::string::npos) << viewer.Stderr();
-  usleep(300000);
-  PressKeysym(dpy, box, XK_Return);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
 }
 
 TEST_F(ViewerTest, WithoutGlxTheContextErrorBoxShowsAndTheExitIsClean) {

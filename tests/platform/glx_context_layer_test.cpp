@@ -10,23 +10,6 @@
 
 namespace {
 
-const int kOffscreenAttribs[] = {pfa::kSupportOpenGL,
-                                 1,
-                                 pfa::kDrawToPbuffer,
-                                 1,
-                                 pfa::kColorBits,
-                                 24,
-                                 pfa::kAlphaBits,
-                                 8,
-                                 pfa::kDepthBits,
-                                 24,
-                                 pfa::kDoubleBuffer,
-                                 0,
-                                 0};
-const float kNoFloatAttribs[] = {0.0f};
-const int kTextureAttribs[] = {pfa::kTextureFormat, pfa::kTextureRGBA, pfa::kTextureTarget,
-                               pfa::kTexture2D, 0};
-
 int Attrib(Display* dpy, GLXFBConfig config, int attribute) {
   int value = 0;
   gl::glXGetFBConfigAttrib(dpy, config, attribute, &value);
@@ -51,7 +34,8 @@ class GlxLayer : public GlxFixture {
   int FirstFormat() {
     int formats[65] = {};
     unsigned count = 0;
-    if (!layer_->ChoosePixelFormat(dc_, kOffscreenAttribs, kNoFloatAttribs, 65, formats, &count))
+    if (!layer_->ChoosePixelFormat(dc_, kPixelFormatIntAttribs, kPixelFormatFloatAttribs, 65,
+                                   formats, &count))
       return 0;
     return formats[0];
   }
@@ -115,10 +99,10 @@ TEST_F(GlxLayer, ZeroAndUnknownHandlesAreRefusedWithoutAnXRequest) {
     EXPECT_FALSE(layer_->ShareLists(rc_, h));
     EXPECT_FALSE(layer_->ShareLists(h, rc_));
     EXPECT_FALSE(layer_->SwapBuffers(h));
-    EXPECT_FALSE(
-        layer_->ChoosePixelFormat(h, kOffscreenAttribs, kNoFloatAttribs, 4, formats, &count));
-    EXPECT_EQ(layer_->CreatePbuffer(h, format, 16, 16, kTextureAttribs), 0u);
-    EXPECT_EQ(layer_->CreatePbuffer(dc_, static_cast<int>(h), 16, 16, kTextureAttribs), 0u);
+    EXPECT_FALSE(layer_->ChoosePixelFormat(h, kPixelFormatIntAttribs, kPixelFormatFloatAttribs, 4,
+                                           formats, &count));
+    EXPECT_EQ(layer_->CreatePbuffer(h, format, 16, 16, kPbufferAttribs), 0u);
+    EXPECT_EQ(layer_->CreatePbuffer(dc_, static_cast<int>(h), 16, 16, kPbufferAttribs), 0u);
     EXPECT_FALSE(layer_->QueryPbuffer(h, pfa::kPbufferWidth, &value));
     EXPECT_EQ(layer_->GetPbufferDC(h), 0u);
     EXPECT_EQ(layer_->ReleasePbufferDC(h, h), 0);
@@ -127,7 +111,7 @@ TEST_F(GlxLayer, ZeroAndUnknownHandlesAreRefusedWithoutAnXRequest) {
     EXPECT_FALSE(layer_->ReleaseTexImage(h, pfa::kFrontLeft));
     layer_->ReleaseDC(*window_, h);
   }
-  EXPECT_EQ(layer_->CreatePbuffer(dc_, -1, 16, 16, kTextureAttribs), 0u);
+  EXPECT_EQ(layer_->CreatePbuffer(dc_, -1, 16, 16, kPbufferAttribs), 0u);
   EXPECT_EQ(XNextRequest(dpy_), next_request);
   EXPECT_EQ(layer_->GetCurrentDC(), dc_);
 }
@@ -135,8 +119,8 @@ TEST_F(GlxLayer, ZeroAndUnknownHandlesAreRefusedWithoutAnXRequest) {
 TEST_F(GlxLayer, OffscreenFormatsBindToRGBATexturesWithDepth32VisualsFirst) {
   int formats[65] = {};
   unsigned count = 0;
-  ASSERT_TRUE(
-      layer_->ChoosePixelFormat(dc_, kOffscreenAttribs, kNoFloatAttribs, 65, formats, &count));
+  ASSERT_TRUE(layer_->ChoosePixelFormat(dc_, kPixelFormatIntAttribs, kPixelFormatFloatAttribs, 65,
+                                        formats, &count));
   ASSERT_GT(count, 0u);
   ASSERT_LE(count, 65u);
   bool seen_other_depth = false;
@@ -159,7 +143,8 @@ TEST_F(GlxLayer, OffscreenFormatsBindToRGBATexturesWithDepth32VisualsFirst) {
 
   unsigned one = 0;
   int first[2] = {};
-  ASSERT_TRUE(layer_->ChoosePixelFormat(dc_, kOffscreenAttribs, kNoFloatAttribs, 1, first, &one));
+  ASSERT_TRUE(layer_->ChoosePixelFormat(dc_, kPixelFormatIntAttribs, kPixelFormatFloatAttribs, 1,
+                                        first, &one));
   EXPECT_EQ(one, 1u);
   EXPECT_EQ(first[0], formats[0]);
   EXPECT_EQ(first[1], 0);
@@ -175,10 +160,10 @@ TEST_F(GlxLayer, OffscreenChoiceRefusesWhatItCannotTranslate) {
     const int* ints;
     const float* floats;
   };
-  const Case cases[] = {{"unknown attribute", unknown_attribute, kNoFloatAttribs},
-                        {"no pbuffer drawing", no_pbuffer, kNoFloatAttribs},
-                        {"nothing matches", too_deep, kNoFloatAttribs},
-                        {"a float attribute", kOffscreenAttribs, float_attribute}};
+  const Case cases[] = {{"unknown attribute", unknown_attribute, kPixelFormatFloatAttribs},
+                        {"no pbuffer drawing", no_pbuffer, kPixelFormatFloatAttribs},
+                        {"nothing matches", too_deep, kPixelFormatFloatAttribs},
+                        {"a float attribute", kPixelFormatIntAttribs, float_attribute}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int formats[65] = {};
@@ -217,10 +202,10 @@ TEST_F(GlxLayer, FailedPixmapsGiveNoHandleAndTheLayerCarriesOn) {
   if (no_visual != 0) cases.push_back({"a format without a visual", no_visual, 16, 16});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(layer_->CreatePbuffer(dc_, c.format, c.width, c.height, kTextureAttribs), 0u);
+    EXPECT_EQ(layer_->CreatePbuffer(dc_, c.format, c.width, c.height, kPbufferAttribs), 0u);
   }
   // The layer and the connection carry on.
-  const PBufferHandle pbuffer = layer_->CreatePbuffer(dc_, good, 16, 16, kTextureAttribs);
+  const PBufferHandle pbuffer = layer_->CreatePbuffer(dc_, good, 16, 16, kPbufferAttribs);
   EXPECT_NE(pbuffer, 0u);
   EXPECT_TRUE(layer_->DestroyPbuffer(pbuffer));
   EXPECT_TRUE(layer_->MakeCurrent(dc_, rc_));
@@ -228,7 +213,7 @@ TEST_F(GlxLayer, FailedPixmapsGiveNoHandleAndTheLayerCarriesOn) {
 
 TEST_F(GlxLayer, PbufferReportsItsSizeAndGetsAContextOfItsOwn) {
   const PBufferHandle pbuffer =
-      layer_->CreatePbuffer(dc_, FirstFormat(), 300, 200, kTextureAttribs);
+      layer_->CreatePbuffer(dc_, FirstFormat(), 300, 200, kPbufferAttribs);
   ASSERT_NE(pbuffer, 0u);
   int width = 0;
   int height = 0;
@@ -303,9 +288,9 @@ TEST_F(GlxLayer, ExtensionStringDecidesWhetherOffscreenBuffersExist) {
     layer_->ResolveExtensions();
     int formats[65] = {};
     unsigned count = 0;
-    EXPECT_EQ(
-        layer_->ChoosePixelFormat(dc_, kOffscreenAttribs, kNoFloatAttribs, 65, formats, &count),
-        c.available);
+    EXPECT_EQ(layer_->ChoosePixelFormat(dc_, kPixelFormatIntAttribs, kPixelFormatFloatAttribs, 65,
+                                        formats, &count),
+              c.available);
     if (c.available) {
       EXPECT_EQ(layer_->OffscreenUnavailableReason(), nullptr);
       EXPECT_NE(gl::glXBindTexImageEXT, nullptr);
@@ -315,7 +300,7 @@ TEST_F(GlxLayer, ExtensionStringDecidesWhetherOffscreenBuffersExist) {
                  "GLX_EXT_texture_from_pixmap is not available");
     EXPECT_EQ(gl::glXBindTexImageEXT, nullptr);
     EXPECT_EQ(gl::glXReleaseTexImageEXT, nullptr);
-    EXPECT_EQ(layer_->CreatePbuffer(dc_, format, 16, 16, kTextureAttribs), 0u);
+    EXPECT_EQ(layer_->CreatePbuffer(dc_, format, 16, 16, kPbufferAttribs), 0u);
 
     auto buffer = TPixelBuffer::Create(*layer_, 1024, 1024, dc_, rc_);
     ASSERT_EQ(buffer->Log().size(), 4u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_box.h"
 #include "support/private_x_server.h"
 #include "support/viewer_process.h"
 
@@ -19,19 +19,9 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr const char* kRatePart = "Lorvane [";
-
 // The viewer's window once it shows its rate caption; 0 when none came.
 Window WaitForRateCaption(Display* dpy, ViewerProcess& viewer) {
-  Window window = 0;
-  WaitUntil(
-      [&] {
-        auto found = FindWindows(dpy, kRatePart);
-        if (!found.empty()) window = found.front();
-        return window != 0 || !viewer.Running();
-      },
-      seconds(30));
-  return window;
+  return WaitForWindow(dpy, viewer, "Lorvane [", seconds(30));
 }
 
 bool CanHideLibraries() {
@@ -106,23 +96,7 @@ TEST_P(ScreenDepthTest, WithoutAGlVisualTheContextErrorBoxShowsAndTheExitIsClean
     EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
     return;
   }
-  Window box = 0;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        auto found = FindWindows(dpy, "Fehler");
-        if (!found.empty()) box = found.front();
-        return box != 0 || !viewer.Running();
-      },
-      seconds(30)))
-      << viewer.Stderr();
-  ASSERT_NE(box, 0u) << viewer.Stderr();
-  EXPECT_TRUE(FindWindows(dpy, "Lorvane").empty());  // no viewer window behind the box
-  EXPECT_NE(viewer.Stderr().find("Lorvane: Error creating Rendering Context!"), std::string::npos)
-      << viewer.Stderr();
-  EXPECT_TRUE(viewer.Running());
-  usleep(300000);  // the box takes keys once it is mapped and focused
-  PressKeysym(dpy, box, XK_Return);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenDepthTest,

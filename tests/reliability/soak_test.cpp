@@ -394,15 +394,7 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
   // back, so that what stays resident is what is live.
   ViewerProcess viewer({}, {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:"
                             "glibc.malloc.trim_threshold=65536:glibc.malloc.top_pad=0"});
-  Window window = 0;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        auto found = FindWindows(dpy, "Lorvane [");
-        if (!found.empty()) window = found.front();
-        return window != 0 || !viewer.Running();
-      },
-      seconds(30)))
-      << viewer.Stderr();
+  const Window window = WaitForWindow(dpy, viewer, "Lorvane [", seconds(30));
   ASSERT_NE(window, 0u) << viewer.Stderr();
 
   Soak soak(dpy, window, GetParam().window_manager, seed);

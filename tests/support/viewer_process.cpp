@@ -257,3 +257,16 @@ std::string ViewerProcess::Stderr() const {
   s << in.rdbuf();
   return s.str();
 }
+
+Window WaitForWindow(Display* dpy, ViewerProcess& viewer, const std::string& title_part,
+                     std::chrono::milliseconds timeout) {
+  Window window = 0;
+  WaitUntil(
+      [&] {
+        const auto found = FindWindows(dpy, title_part);
+        if (!found.empty()) window = found.front();
+        return window != 0 || !viewer.Running();
+      },
+      timeout);
+  return window;
+}

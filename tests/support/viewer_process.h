@@ -66,6 +66,13 @@ void PressKeysym(Display* dpy, Window focus, unsigned long keysym);
 // The window manager's close: WM_DELETE_WINDOW.
 void RequestClose(Display* dpy, Window window);
 
+class ViewerProcess;
+
+// The first top-level window whose title contains the text, once one shows; 0 when none came
+// in time or the viewer ended first.
+Window WaitForWindow(Display* dpy, ViewerProcess& viewer, const std::string& title_part,
+                     std::chrono::milliseconds timeout);
+
 class ViewerProcess {
  public:
   // Starts the binary with these arguments; extra_env entries are "NAME=value". A non-empty
