@@ -301,7 +301,7 @@ double Number(const Values& values, const std::string& key) {
 
 struct Config {
   std::string viewer, reference, probe, timer_check, log;
-  int pairs = 5;
+  int pairs = 9;  // a shared machine: single pairs differ by up to 10 %
   int startups = 5;
   double warmup = 1.5;
   double seconds = 4.0;

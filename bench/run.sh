@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark: sets up, builds Release with the bench targets, and runs the viewer beside the
 # reference renderer, each run on an Xvfb of its own; prints one table.
-#   bench/run.sh            full run (5 pairs, under about 5 minutes)
+#   bench/run.sh            full run (9 pairs, about 6 minutes)
 #   bench/run.sh --quick    3 pairs and shorter stretches
 # Further arguments go to lorvane_bench (e.g. --pairs=7). The table is also kept, with every
 # run's figures, in build/release/bench/last-run.log.
