@@ -58,7 +58,8 @@ bool LoadLibraries(const char* gl_library, const char* glu_library) {
   }
   if (!ResolveAll(gl_library_handle)) return false;
 
-  if (glu_library_handle == nullptr) glu_library_handle = dlopen(glu_library, RTLD_NOW | RTLD_LOCAL);
+  if (glu_library_handle == nullptr)
+    glu_library_handle = dlopen(glu_library, RTLD_NOW | RTLD_LOCAL);
   if (glu_library_handle == nullptr) {
     std::fprintf(stderr, "Lorvane: GLU: %s\n", dlerror());
   } else {
