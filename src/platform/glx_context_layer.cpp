@@ -219,13 +219,19 @@ bool GlxContextLayer::SetWindowConfig(Surface& surface, const PixelFormatRequest
 
 // Contexts
 
-RenderContext GlxContextLayer::NewContext(GLXFBConfig config) {
+GLXContext GlxContextLayer::CreateGlxContext(GLXFBConfig config, GLXContext share) {
   xerr::XErrorTrap trap(dpy_);
-  GLXContext glx = gl::glXCreateNewContext(dpy_, config, GLX_RGBA_TYPE, nullptr, True);
-  if (trap.Failed() || glx == nullptr) {
-    if (glx != nullptr) gl::glXDestroyContext(dpy_, glx);
-    return 0;
+  GLXContext glx = gl::glXCreateNewContext(dpy_, config, GLX_RGBA_TYPE, share, True);
+  if (trap.Failed() && glx != nullptr) {
+    gl::glXDestroyContext(dpy_, glx);
+    return nullptr;
   }
+  return glx;
+}
+
+RenderContext GlxContextLayer::NewContext(GLXFBConfig config) {
+  GLXContext glx = CreateGlxContext(config, nullptr);
+  if (glx == nullptr) return 0;
   auto context = std::make_unique<Context>();
   context->glx = glx;
   context->config = config;
@@ -311,13 +317,8 @@ bool GlxContextLayer::ShareLists(RenderContext first, RenderContext second) {
   // GLX joins display-list spaces only when a context is created. A context that has never
   // been current holds no lists yet, so it can be swapped for one that shares.
   if (target->been_current) return false;
-  xerr::XErrorTrap trap(dpy_);
-  GLXContext shared =
-      gl::glXCreateNewContext(dpy_, target->config, GLX_RGBA_TYPE, source->glx, True);
-  if (trap.Failed() || shared == nullptr) {
-    if (shared != nullptr) gl::glXDestroyContext(dpy_, shared);
-    return false;
-  }
+  GLXContext shared = CreateGlxContext(target->config, source->glx);
+  if (shared == nullptr) return false;
   gl::glXDestroyContext(dpy_, target->glx);
   target->glx = shared;
   return true;

@@ -110,6 +110,9 @@ class GlxContextLayer : public ContextLayer {
   int FormatForConfig(GLXFBConfig config);
   GLXFBConfig ChooseWindowConfig(const PixelFormatRequest& request) const;
   bool SetWindowConfig(Surface& surface, const PixelFormatRequest& request);
+  // A GLX context for the config, sharing display lists with share unless it is null; null
+  // when GLX refuses it.
+  GLXContext CreateGlxContext(GLXFBConfig config, GLXContext share);
   RenderContext NewContext(GLXFBConfig config);
   void DestroySurface(Surface* surface);
   void DestroyContext(Context* context);
