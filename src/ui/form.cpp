@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <array>
 #include <cstring>
 
 #include "ui/application.h"
@@ -18,6 +19,11 @@ namespace {
 constexpr int kFontSize = 11;  // the sans face at 8 point, 96 dpi
 
 Atom AtomNamed(const char* name) { return XInternAtom(fl_display, name, False); }
+
+// The two _NET_WM_STATE values that together make a window maximised.
+std::array<Atom, 2> MaximizedStates() {
+  return {AtomNamed("_NET_WM_STATE_MAXIMIZED_VERT"), AtomNamed("_NET_WM_STATE_MAXIMIZED_HORZ")};
+}
 
 // Reads one 32-bit-format property into a fixed array; returns the number of items read.
 int ReadLongs(Window window, Atom property, Atom type, long* out, int max) {
@@ -50,12 +56,11 @@ bool WindowManagerCanMaximize() {
   }
   long supported[512];
   int n = ReadLongs(root, AtomNamed("_NET_SUPPORTED"), XA_ATOM, supported, 512);
-  const long vert = static_cast<long>(AtomNamed("_NET_WM_STATE_MAXIMIZED_VERT"));
-  const long horz = static_cast<long>(AtomNamed("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  const std::array<Atom, 2> states = MaximizedStates();
   bool has_vert = false, has_horz = false;
   for (int i = 0; i < n; ++i) {
-    has_vert |= supported[i] == vert;
-    has_horz |= supported[i] == horz;
+    has_vert |= supported[i] == static_cast<long>(states[0]);
+    has_horz |= supported[i] == static_cast<long>(states[1]);
   }
   return has_vert && has_horz;
 }
@@ -144,10 +149,10 @@ void TForm::ShowMaximized() {
   if (Application::Terminated()) return;
   if (manager && window_->shown()) {
     // Ask for the maximised state before the window manager first sees the window.
-    Atom states[2] = {AtomNamed("_NET_WM_STATE_MAXIMIZED_VERT"),
-                      AtomNamed("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    std::array<Atom, 2> states = MaximizedStates();
     XChangeProperty(fl_display, fl_xid(window_.get()), AtomNamed("_NET_WM_STATE"), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
+                    PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
   }
   window_->show();
   if (manager) Maximize();
@@ -159,9 +164,10 @@ void TForm::Maximize() {
   event.xclient.window = fl_xid(window_.get());
   event.xclient.message_type = AtomNamed("_NET_WM_STATE");
   event.xclient.format = 32;
+  const std::array<Atom, 2> states = MaximizedStates();
   event.xclient.data.l[0] = 1;  // add
-  event.xclient.data.l[1] = static_cast<long>(AtomNamed("_NET_WM_STATE_MAXIMIZED_VERT"));
-  event.xclient.data.l[2] = static_cast<long>(AtomNamed("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  event.xclient.data.l[1] = static_cast<long>(states[0]);
+  event.xclient.data.l[2] = static_cast<long>(states[1]);
   event.xclient.data.l[3] = 1;  // from an application
   XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
