@@ -76,4 +76,5 @@ void DrawKnot() {
   }
 }
 
-int KnotTriangleCount() { return 32000; }
+// Two triangles for each quad of every strip.
+int KnotTriangleCount() { return 2 * kKnotSegments * kKnotSides; }
