@@ -8,7 +8,6 @@
 // Times from the first swapped frame: a warm-up of S seconds, then frames are counted over the
 // stretch; prints one line of key=value pairs and exits 0. --frames=N draws N frames and stops.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -31,6 +30,7 @@
 #include "platform/context_layer.h"
 #include "platform/glPBuffer.h"
 #include "platform/glx_context_layer.h"
+#include "platform/plain_x_window.h"
 #include "timer_rule.h"
 
 namespace {
@@ -43,40 +43,6 @@ double Now() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-
-// A mapped X window made with the visual the context layer chose, at the origin.
-class PlainWindow : public NativeWindow {
- public:
-  PlainWindow(Display* dpy, int width, int height) : dpy_(dpy), width_(width), height_(height) {}
-  ~PlainWindow() override {
-    if (window_ != 0) XDestroyWindow(dpy_, window_);
-  }
-  PlainWindow(const PlainWindow&) = delete;
-  PlainWindow& operator=(const PlainWindow&) = delete;
-
-  unsigned long Realize(const void* visual, unsigned long colormap) override {
-    if (window_ != 0) return window_;
-    const auto* info = static_cast<const XVisualInfo*>(visual);
-    XSetWindowAttributes attributes = {};
-    attributes.colormap = colormap;
-    attributes.border_pixel = 0;
-    window_ =
-        XCreateWindow(dpy_, RootWindow(dpy_, info->screen), 0, 0, static_cast<unsigned>(width_),
-                      static_cast<unsigned>(height_), 0, info->depth, InputOutput, info->visual,
-                      CWColormap | CWBorderPixel, &attributes);
-    XStoreName(dpy_, window_, "lorvane_reference");
-    XMapWindow(dpy_, window_);
-    XSync(dpy_, False);
-    return window_;
-  }
-  unsigned long NativeId() const override { return window_; }
-
- private:
-  Display* dpy_;
-  int width_;
-  int height_;
-  Window window_ = 0;
-};
 
 struct Options {
   CommandLine viewer;  // the viewer's own arguments, read as the viewer reads them
@@ -194,7 +160,7 @@ void DrawScene(Scene& s) {
 
 class Renderer {
  public:
-  Renderer(GlxContextLayer& layer, PlainWindow& window, const Options& options)
+  Renderer(GlxContextLayer& layer, PlainXWindow& window, const Options& options)
       : layer_(layer), window_(window), options_(options) {}
 
   bool Start(int width, int height) {
@@ -346,7 +312,7 @@ class Renderer {
   }
 
   GlxContextLayer& layer_;
-  PlainWindow& window_;
+  PlainXWindow& window_;
   const Options& options_;
   DeviceContext dc_ = 0;
   RenderContext rc_ = 0;
@@ -378,7 +344,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     GlxContextLayer layer(dpy, screen);
-    PlainWindow window(dpy, width, height);
+    PlainXWindow window(dpy, width, height, "lorvane_reference");
     Renderer renderer(layer, window, options);
     // Armed before the context exists, as the viewer's timer is armed with its form.
     TimerRule timer;

@@ -19,6 +19,7 @@
 #include "gl/glx_api.h"
 #include "platform/context_layer.h"
 #include "platform/glx_context_layer.h"
+#include "platform/plain_x_window.h"
 #include "platform/x_errors.h"
 
 inline constexpr const char* kNoDisplay =
@@ -48,37 +49,6 @@ inline Display* OpenTestDisplay() {
   return dpy;
 }
 
-// A mapped X window made with the visual the context layer chose, as the UI's window would be.
-class TestWindow : public NativeWindow {
- public:
-  TestWindow(Display* dpy, int width, int height) : dpy_(dpy), width_(width), height_(height) {}
-  ~TestWindow() override {
-    if (window_ != 0) XDestroyWindow(dpy_, window_);
-  }
-
-  unsigned long Realize(const void* visual, unsigned long colormap) override {
-    if (window_ != 0) return window_;
-    const auto* info = static_cast<const XVisualInfo*>(visual);
-    XSetWindowAttributes attributes = {};
-    attributes.colormap = colormap;
-    attributes.border_pixel = 0;
-    window_ =
-        XCreateWindow(dpy_, RootWindow(dpy_, info->screen), 0, 0, static_cast<unsigned>(width_),
-                      static_cast<unsigned>(height_), 0, info->depth, InputOutput, info->visual,
-                      CWColormap | CWBorderPixel, &attributes);
-    XMapWindow(dpy_, window_);
-    XSync(dpy_, False);
-    return window_;
-  }
-  unsigned long NativeId() const override { return window_; }
-
- private:
-  Display* dpy_;
-  int width_;
-  int height_;
-  Window window_ = 0;
-};
-
 // A window whose native window cannot be made.
 class UnrealizableWindow : public NativeWindow {
  public:
@@ -101,7 +71,7 @@ class GlxFixture : public ::testing::Test {
     capturing_ = true;
 
     layer_ = std::make_unique<GlxContextLayer>(dpy_, DefaultScreen(dpy_));
-    window_ = std::make_unique<TestWindow>(dpy_, kWindowSize, kWindowSize);
+    window_ = std::make_unique<PlainXWindow>(dpy_, kWindowSize, kWindowSize);
     dc_ = layer_->GetDC(*window_);
     PixelFormatRequest request;
     request.color_bits = layer_->ScreenBitsPerPixel();
@@ -129,7 +99,7 @@ class GlxFixture : public ::testing::Test {
   Display* dpy_ = nullptr;
   bool capturing_ = false;
   std::unique_ptr<GlxContextLayer> layer_;
-  std::unique_ptr<TestWindow> window_;
+  std::unique_ptr<PlainXWindow> window_;
   DeviceContext dc_ = 0;
   RenderContext rc_ = 0;
 };

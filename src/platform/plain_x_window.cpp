@@ -1,0 +1,25 @@
+#include "platform/plain_x_window.h"
+
+#include <X11/Xutil.h>
+
+PlainXWindow::PlainXWindow(Display* dpy, int width, int height, const char* title)
+    : dpy_(dpy), width_(width), height_(height), title_(title) {}
+
+PlainXWindow::~PlainXWindow() {
+  if (window_ != 0) XDestroyWindow(dpy_, window_);
+}
+
+unsigned long PlainXWindow::Realize(const void* visual, unsigned long colormap) {
+  if (window_ != 0) return window_;
+  const auto* info = static_cast<const XVisualInfo*>(visual);
+  XSetWindowAttributes attributes = {};
+  attributes.colormap = colormap;
+  attributes.border_pixel = 0;
+  window_ = XCreateWindow(dpy_, RootWindow(dpy_, info->screen), 0, 0, static_cast<unsigned>(width_),
+                          static_cast<unsigned>(height_), 0, info->depth, InputOutput, info->visual,
+                          CWColormap | CWBorderPixel, &attributes);
+  if (title_ != nullptr) XStoreName(dpy_, window_, title_);
+  XMapWindow(dpy_, window_);
+  XSync(dpy_, False);
+  return window_;
+}
