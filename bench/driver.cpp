@@ -34,17 +34,13 @@
 #include <utility>
 #include <vector>
 
+#include "clock.h"
+
 extern char** environ;
 
 namespace {
 
 // ---- time and small helpers
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 void Sleep(double seconds) {
   timespec pause{static_cast<time_t>(seconds), static_cast<long>(std::fmod(seconds, 1.0) * 1e9)};

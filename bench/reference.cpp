@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "clock.h"
 #include "core/camera.h"
 #include "core/command_line.h"
 #include "core/interaction.h"
@@ -37,12 +38,6 @@ namespace {
 
 constexpr int kPixelBufferSize = 1024;
 constexpr int kTrimThreshold = 256 << 20;
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 struct Options {
   CommandLine viewer;  // the viewer's own arguments, read as the viewer reads them

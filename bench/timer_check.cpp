@@ -10,17 +10,12 @@
 #include <ctime>
 #include <vector>
 
+#include "clock.h"
 #include "timer_rule.h"
 #include "ui/application.h"
 #include "ui/form.h"
 
 namespace {
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 void Wait(double seconds) {
   const double until = Now() + seconds;
