@@ -35,6 +35,8 @@
 #include <vector>
 
 #include "clock.h"
+#include "support/private_x_server.h"
+#include "support/viewer_process.h"
 
 extern char** environ;
 
@@ -157,32 +159,14 @@ long PeakResidentKb(pid_t pid) {
   return 0;
 }
 
-// An Xvfb of one run's own: a 1280x1024x24 screen, a display number it picks itself.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp"},
-                 {}, "", fds[1]);
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+// An Xvfb of one run's own, on a 1280x1024x24 screen; null when it does not start.
+std::unique_ptr<PrivateXServer> StartXServer() {
+  try {
+    return std::make_unique<PrivateXServer>("1280x1024x24");
+  } catch (const std::runtime_error&) {
+    return nullptr;
   }
-  ~XServer() { Stop(pid_); }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& display() const { return display_; }
-  bool ok() const { return !display_.empty(); }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+}
 
 // ---- X
 
@@ -229,18 +213,6 @@ Display* OpenDisplay(const std::string& name) {
     Sleep(0.01);
   }
   return nullptr;
-}
-
-void RequestClose(Display* dpy, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, window, False, NoEventMask, &event);
-  XFlush(dpy);
 }
 
 // "... [<rate> FPS <tris> TRIs]" with either decimal separator; false for other captions.
@@ -342,8 +314,8 @@ long MinorFaults(pid_t pid) {
 // time is the sum of those windows as the viewer counted them.
 FpsRun RunViewer(const Config& config, bool stereo, const std::vector<std::string>& env = {}) {
   FpsRun run;
-  XServer server;
-  if (!server.ok()) {
+  const auto server = StartXServer();
+  if (server == nullptr) {
     run.note = "Xvfb did not start";
     return run;
   }
@@ -351,12 +323,12 @@ FpsRun RunViewer(const Config& config, bool stereo, const std::vector<std::strin
   if (stereo) args.push_back("-STEREO");
   const std::string output = config.work + "/viewer.out";
   std::vector<std::string> viewer_env = env;
-  viewer_env.push_back("DISPLAY=" + server.display());
+  viewer_env.push_back("DISPLAY=" + server->display());
   const pid_t pid = Spawn(args, viewer_env, output);
-  Display* dpy = OpenDisplay(server.display());
+  Display* dpy = OpenDisplay(server->display());
   if (dpy == nullptr) {
     Stop(pid);
-    run.note = "cannot open " + server.display();
+    run.note = "cannot open " + server->display();
     return run;
   }
   XSetErrorHandler(IgnoreXErrors);
@@ -451,8 +423,8 @@ struct ReferenceInfo {
 
 FpsRun RunReference(const Config& config, bool stereo) {
   FpsRun run;
-  XServer server;
-  if (!server.ok()) {
+  const auto server = StartXServer();
+  if (server == nullptr) {
     run.note = "Xvfb did not start";
     return run;
   }
@@ -460,7 +432,7 @@ FpsRun RunReference(const Config& config, bool stereo) {
                                    Format("--seconds=%.3f", config.seconds)};
   if (stereo) args.push_back("-STEREO");
   const std::string output = config.work + "/reference.out";
-  const pid_t pid = Spawn(args, {"DISPLAY=" + server.display()}, output);
+  const pid_t pid = Spawn(args, {"DISPLAY=" + server->display()}, output);
   run.exit_status = WaitExit(pid, config.warmup + config.seconds + 60.0);
   if (run.exit_status < 0) Stop(pid);
   const std::string text = ReadFile(output);
@@ -501,8 +473,8 @@ struct ProbeRun {
 ProbeRun RunProbe(const Config& config, bool viewer, bool stereo, long skip, long frames,
                   const std::vector<std::string>& extra_env = {}) {
   ProbeRun run;
-  XServer server;
-  if (!server.ok()) {
+  const auto server = StartXServer();
+  if (server == nullptr) {
     run.note = "Xvfb did not start";
     return run;
   }
@@ -511,9 +483,10 @@ ProbeRun RunProbe(const Config& config, bool viewer, bool stereo, long skip, lon
   std::vector<std::string> args = {viewer ? config.viewer : config.reference};
   if (stereo) args.push_back("-STEREO");
   if (!viewer) args.push_back(Format("--frames=%ld", frames > 0 ? skip + 2 * frames + 5 : 3));
-  std::vector<std::string> env = {
-      "DISPLAY=" + server.display(), "LD_PRELOAD=" + config.probe, "LORVANE_PROBE_OUT=" + probe_out,
-      Format("LORVANE_PROBE_SKIP=%ld", skip), Format("LORVANE_PROBE_FRAMES=%ld", frames)};
+  std::vector<std::string> env = {"DISPLAY=" + server->display(), "LD_PRELOAD=" + config.probe,
+                                  "LORVANE_PROBE_OUT=" + probe_out,
+                                  Format("LORVANE_PROBE_SKIP=%ld", skip),
+                                  Format("LORVANE_PROBE_FRAMES=%ld", frames)};
   env.insert(env.end(), extra_env.begin(), extra_env.end());
   const std::string output = config.work + "/probe-program.out";
   run.exec_time = Now();
@@ -532,7 +505,7 @@ ProbeRun RunProbe(const Config& config, bool viewer, bool stereo, long skip, lon
     Sleep(0.005);
   }
   if (viewer) {
-    Display* dpy = OpenDisplay(server.display());
+    Display* dpy = OpenDisplay(server->display());
     if (dpy != nullptr) {
       XSetErrorHandler(IgnoreXErrors);
       const Window window = FindWindow(dpy, "Lorvane", 10.0);
@@ -730,12 +703,11 @@ int main(int argc, char** argv) {
 
   // The viewer's timer against the reference's rule.
   std::vector<std::string> timer_lines;
-  if (!config.timer_check.empty()) {
-    XServer server;
+  if (const auto server = config.timer_check.empty() ? nullptr : StartXServer()) {
     const std::string output = config.work + "/timer.out";
     const pid_t pid = Spawn({config.timer_check, Format("--seconds=%.2f", config.timer_seconds),
                              "20", "40", "60", "90"},
-                            {"DISPLAY=" + server.display()}, output);
+                            {"DISPLAY=" + server->display()}, output);
     if (WaitExit(pid, 60.0) < 0) Stop(pid);
     std::istringstream lines(ReadFile(output));
     std::string text;
