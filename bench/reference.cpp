@@ -96,8 +96,13 @@ void SetupMaterial() {
   gl::glShadeModel(GL_SMOOTH);
 }
 
-void SetFrustum(const Frustum& f) {
+// The projection of the current context, leaving the modelview identity current.
+void SetProjection(const Frustum& f) {
+  gl::glMatrixMode(GL_PROJECTION);
+  gl::glLoadIdentity();
   gl::glFrustum(f.left, f.right, f.bottom, f.top, f.znear, f.zfar);
+  gl::glMatrixMode(GL_MODELVIEW);
+  gl::glLoadIdentity();
 }
 
 void SetColorMask(const TColorMask& mask) {
@@ -215,11 +220,7 @@ class Renderer {
   void ResizeMono(int width, int height) {
     gl::glViewport(0, 0, width, height);
     const Frustum frustum = MonoFrustum(width, height, scene_.aperture, scene_.znear, scene_.zfar);
-    gl::glMatrixMode(GL_PROJECTION);
-    gl::glLoadIdentity();
-    SetFrustum(frustum);
-    gl::glMatrixMode(GL_MODELVIEW);
-    gl::glLoadIdentity();
+    SetProjection(frustum);
   }
 
   bool ResizeStereo(int width, int height) {
@@ -228,11 +229,7 @@ class Renderer {
     const Frustum left = EyeFrustum(Eye::kLeft, width, height, scene_.aperture, scene_.znear,
                                     scene_.zfar, scene_.focal, scene_.eye_sep);
     gl::glViewport(0, 0, width, height);
-    gl::glMatrixMode(GL_PROJECTION);
-    gl::glLoadIdentity();
-    SetFrustum(right);
-    gl::glMatrixMode(GL_MODELVIEW);
-    gl::glLoadIdentity();
+    SetProjection(right);
 
     pixel_buffer_ = TPixelBuffer::Create(layer_, kPixelBufferSize, kPixelBufferSize, dc_, rc_);
     if (!pixel_buffer_->Complete()) {
@@ -245,11 +242,7 @@ class Renderer {
     pixel_buffer_->MakeCurrent();
     SetupMaterial();
     gl::glViewport(0, 0, kPixelBufferSize, kPixelBufferSize);
-    gl::glMatrixMode(GL_PROJECTION);
-    gl::glLoadIdentity();
-    SetFrustum(left);
-    gl::glMatrixMode(GL_MODELVIEW);
-    gl::glLoadIdentity();
+    SetProjection(left);
     pixel_buffer_->RestoreContext();
     return true;
   }
