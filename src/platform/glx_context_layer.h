@@ -73,9 +73,6 @@ class GlxContextLayer : public ContextLayer {
   // "GLX_EXT_texture_from_pixmap is not available" when it is not, else null.
   const char* OffscreenUnavailableReason() override;
 
-  Display* display() const { return dpy_; }
-  int screen() const { return screen_; }
-
  private:
   struct Offscreen;
   // A device context: a window's surface or an off-screen pixmap's.
