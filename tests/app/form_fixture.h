@@ -42,6 +42,11 @@ Pixel ProjectMono(const TStereoForm& form, double x, double y, double z);
 // Where one eye's picture shows it, in window pixels.
 Pixel ProjectEye(const TStereoForm& form, Eye eye, double x, double y, double z);
 
+// Pixel tests for the pictures the viewer draws.
+inline bool Black(std::uint32_t p) { return Red(p) < 8 && Green(p) < 8 && Blue(p) < 8; }
+inline bool RedOnly(std::uint32_t p) { return Red(p) > 128 && Green(p) < 32 && Blue(p) < 32; }
+inline bool CyanOnly(std::uint32_t p) { return Red(p) < 32 && Green(p) > 128 && Blue(p) > 128; }
+
 // The centre of the pixels for which the test holds, and how many there are.
 struct Blob {
   double x = 0, y = 0;

@@ -23,9 +23,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 bool Lit(std::uint32_t p) { return Red(p) > 24 || Green(p) > 24 || Blue(p) > 24; }
-bool Black(std::uint32_t p) { return Red(p) < 8 && Green(p) < 8 && Blue(p) < 8; }
-bool RedOnly(std::uint32_t p) { return Red(p) > 128 && Green(p) < 32 && Blue(p) < 32; }
-bool CyanOnly(std::uint32_t p) { return Red(p) < 32 && Green(p) > 128 && Blue(p) > 128; }
 
 std::uint32_t At(const Image& image, Pixel p) {
   return image.at(static_cast<int>(p.x), static_cast<int>(p.y));

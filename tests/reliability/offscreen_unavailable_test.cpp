@@ -34,7 +34,6 @@ class NoOffscreenLayer : public ForwardingLayer {
   int choose_calls = 0;
 };
 
-bool RedOnly(std::uint32_t p) { return Red(p) > 128 && Green(p) < 32 && Blue(p) < 32; }
 bool HasGreenOrBlue(std::uint32_t p) { return Green(p) > 24 || Blue(p) > 24; }
 
 int Occurrences(const std::string& text, const std::string& part) {
