@@ -33,6 +33,13 @@ struct Script {
   const char* reason = nullptr;
 };
 
+// One call as a line of text: its name and its arguments.
+std::string Call(const char* name, std::initializer_list<std::uintptr_t> args) {
+  std::string line = name;
+  for (std::uintptr_t a : args) line += " " + std::to_string(a);
+  return line;
+}
+
 // Records every call as one line of text with its arguments.
 class FakeLayer : public ContextLayer {
  public:
@@ -115,17 +122,9 @@ class FakeLayer : public ContextLayer {
 
  private:
   void Record(const char* name, std::initializer_list<std::uintptr_t> args = {}) {
-    std::string line = name;
-    for (std::uintptr_t a : args) line += " " + std::to_string(a);
-    calls.push_back(line);
+    calls.push_back(Call(name, args));
   }
 };
-
-std::string Call(const char* name, std::initializer_list<std::uintptr_t> args) {
-  std::string line = name;
-  for (std::uintptr_t a : args) line += " " + std::to_string(a);
-  return line;
-}
 
 const std::string kCreating = "PixelBuffer->Creating->Width=1024 Height=768";
 const std::string kGotDC = "PixelBuffer->wglGetCurrentDC->Obtained valid DC : 9223372036854775824";
