@@ -170,7 +170,9 @@ class Renderer {
     request.color_bits = ColorBitsForScreenDepth(layer_.ScreenBitsPerPixel());
     request.depth_bits = 24;
     rc_ = CreateRenderingContext(layer_, dc_, request);
-    if (dc_ == 0 || rc_ == 0 || !ActivateRenderingContext(layer_, dc_, rc_)) return false;
+    if (dc_ == DeviceContext::kNone || rc_ == RenderContext::kNone ||
+        !ActivateRenderingContext(layer_, dc_, rc_))
+      return false;
     if (options_.viewer.stereo) {
       if (!ResizeStereo(width, height)) return false;
     } else {
@@ -302,8 +304,8 @@ class Renderer {
   GlxContextLayer& layer_;
   PlainXWindow& window_;
   const Options& options_;
-  DeviceContext dc_ = 0;
-  RenderContext rc_ = 0;
+  DeviceContext dc_ = DeviceContext::kNone;
+  RenderContext rc_ = RenderContext::kNone;
   std::unique_ptr<TPixelBuffer> pixel_buffer_;
   Scene scene_;
   long errors_ = 0;

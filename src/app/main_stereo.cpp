@@ -91,11 +91,12 @@ void TStereoForm::FormShow() {
   request.color_bits = DesktopColorBits(layer_);
   request.depth_bits = 24;
   FRC = CreateRenderingContext(layer_, FDC, request);
-  if (FDC == 0 || FRC == 0 || !ActivateRenderingContext(layer_, FDC, FRC)) {
-    if (FRC != 0) layer_.DeleteContext(FRC);
-    if (FDC != 0) layer_.ReleaseDC(*this, FDC);
-    FDC = 0;
-    FRC = 0;
+  if (FDC == DeviceContext::kNone || FRC == RenderContext::kNone ||
+      !ActivateRenderingContext(layer_, FDC, FRC)) {
+    if (FRC != RenderContext::kNone) layer_.DeleteContext(FRC);
+    if (FDC != DeviceContext::kNone) layer_.ReleaseDC(*this, FDC);
+    FDC = DeviceContext::kNone;
+    FRC = RenderContext::kNone;
     ShowErrorBox("Error creating Rendering Context!");
     Application::PostQuitMessage();
     return;

@@ -25,8 +25,8 @@ class TStereoForm : public TForm {
 
   // Fields
   bool FReady = false;
-  DeviceContext FDC = 0;
-  RenderContext FRC = 0;
+  DeviceContext FDC = DeviceContext::kNone;
+  RenderContext FRC = RenderContext::kNone;
   bool FStereo = false;
   TColorMask FLeftMask = kDefaultLeftMask;
   TColorMask FRightMask = kDefaultRightMask;

@@ -2,7 +2,7 @@
 
 RenderContext CreateRenderingContext(ContextLayer& layer, DeviceContext dc,
                                      const PixelFormatRequest& request) {
-  if (dc == 0) return 0;
+  if (dc == DeviceContext::kNone) return RenderContext::kNone;
   return layer.CreateContext(dc, request);
 }
 
@@ -12,4 +12,6 @@ bool ActivateRenderingContext(ContextLayer& layer, DeviceContext dc, RenderConte
   return true;
 }
 
-void DeactivateRenderingContext(ContextLayer& layer) { layer.MakeCurrent(0, 0); }
+void DeactivateRenderingContext(ContextLayer& layer) {
+  layer.MakeCurrent(DeviceContext::kNone, RenderContext::kNone);
+}

@@ -1,13 +1,21 @@
 // The GL context layer: what the viewer needs of the platform to get GL contexts on its window
-// and on an off-screen buffer. Handles are opaque numbers, 0 meaning none, so that the viewer
-// and the pixel buffer can run against a scripted fake as well as against GLX.
+// and on an off-screen buffer. Handles are opaque numbers, kNone (0) meaning none, so that the
+// viewer and the pixel buffer can run against a scripted fake as well as against a platform's
+// layer. Each kind is a type of its own: a context passed where a device context belongs does
+// not compile.
 #pragma once
 
 #include <cstdint>
 
-using DeviceContext = std::uintptr_t;
-using RenderContext = std::uintptr_t;
-using PBufferHandle = std::uintptr_t;
+enum class DeviceContext : std::uintptr_t { kNone = 0 };
+enum class RenderContext : std::uintptr_t { kNone = 0 };
+enum class PBufferHandle : std::uintptr_t { kNone = 0 };
+
+// The number behind a handle, for logs and for a layer's own lookup.
+template <typename Handle>
+constexpr std::uintptr_t HandleValue(Handle handle) {
+  return static_cast<std::uintptr_t>(handle);
+}
 
 // A window that carries a GL surface. Its native window can only be made once the pixel format
 // is known (an X window's visual is fixed at creation), so the context layer asks for it.
@@ -43,11 +51,11 @@ class ContextLayer {
   virtual void ReleaseDC(NativeWindow& window, DeviceContext dc) = 0;
 
   // Chooses the closest pixel format for the request, sets it on dc (left alone when dc has it
-  // already) and creates a context for it; 0 when no format, visual or context can be had.
+  // already) and creates a context for it; kNone when no format, visual or context can be had.
   virtual RenderContext CreateContext(DeviceContext dc, const PixelFormatRequest& request) = 0;
   // A context for the pixel format dc already has (an off-screen buffer's); 0 on failure.
   virtual RenderContext CreateContext(DeviceContext dc) = 0;
-  // Makes rc current on dc for this thread; rc 0 leaves no context current.
+  // Makes rc current on dc for this thread; rc kNone leaves no context current.
   virtual bool MakeCurrent(DeviceContext dc, RenderContext rc) = 0;
   virtual bool DeleteContext(RenderContext rc) = 0;
   // Lets second use first's display lists; second must not have been made current yet.

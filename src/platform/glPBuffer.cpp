@@ -32,6 +32,11 @@ std::string Line(const char* step, const std::string& detail) {
 
 std::string Number(std::uintptr_t value) { return std::to_string(value); }
 
+template <typename Handle>
+std::string Number(Handle handle) {
+  return std::to_string(HandleValue(handle));
+}
+
 }  // namespace
 
 std::unique_ptr<TPixelBuffer> TPixelBuffer::Create(ContextLayer& layer, int AWidth, int AHeight,
@@ -55,7 +60,7 @@ void TPixelBuffer::Construct() {
 
   // The pixel format and the buffer are chosen on the current device context, not on ADC.
   const DeviceContext current_dc = layer_.GetCurrentDC();
-  if (current_dc == 0) {
+  if (current_dc == DeviceContext::kNone) {
     FLog_.push_back(Line("wglGetCurrentDC", "Couldn't obtain valid device context"));
     return;
   }
@@ -75,7 +80,7 @@ void TPixelBuffer::Construct() {
 
   FPBuffer_ = layer_.CreatePbuffer(current_dc, formats[0], static_cast<int>(FWidth_),
                                    static_cast<int>(FHeight_), kPbufferAttribs);
-  if (FPBuffer_ == 0) {
+  if (FPBuffer_ == PBufferHandle::kNone) {
     FLog_.push_back(Line("wglCreatePBufferARB", "Couldn't obtain valid handle"));
     return;
   }
@@ -89,7 +94,7 @@ void TPixelBuffer::Construct() {
                                       " Height=" + Number(static_cast<unsigned>(height))));
 
   FPBufferDC_ = layer_.GetPbufferDC(FPBuffer_);
-  if (FPBufferDC_ == 0) {
+  if (FPBufferDC_ == DeviceContext::kNone) {
     FLog_.push_back(Line("wglGetPBufferDCARB", "Couldn't obtain valid DC for PBuffer"));
     return;
   }
@@ -97,7 +102,7 @@ void TPixelBuffer::Construct() {
       Line("wglGetPBufferDCARB", "Recieved valid DC for PBuffer : " + Number(FPBufferDC_)));
 
   FPBufferRC_ = layer_.CreateContext(FPBufferDC_);
-  if (FPBufferRC_ == 0) {
+  if (FPBufferRC_ == RenderContext::kNone) {
     FLog_.push_back(Line("wglCreateContext", "Couldn't create rendercontext for PBuffer"));
     return;
   }

@@ -46,7 +46,7 @@ class TPixelBuffer {
   // The creation log, one line per step.
   const std::vector<std::string>& Log() const { return FLog_; }
   // True when every step succeeded.
-  bool Complete() const { return FPBufferRC_ != 0; }
+  bool Complete() const { return FPBufferRC_ != RenderContext::kNone; }
 
  private:
   TPixelBuffer(ContextLayer& layer, int AWidth, int AHeight, DeviceContext ADC, RenderContext ARC);
@@ -54,11 +54,11 @@ class TPixelBuffer {
 
   ContextLayer& layer_;
   std::vector<std::string> FLog_;
-  DeviceContext FPBufferDC_ = 0;
-  RenderContext FPBufferRC_ = 0;
-  DeviceContext FWindowDC_ = 0;
-  RenderContext FWindowRC_ = 0;
-  PBufferHandle FPBuffer_ = 0;
+  DeviceContext FPBufferDC_ = DeviceContext::kNone;
+  RenderContext FPBufferRC_ = RenderContext::kNone;
+  DeviceContext FWindowDC_ = DeviceContext::kNone;
+  RenderContext FWindowRC_ = RenderContext::kNone;
+  PBufferHandle FPBuffer_ = PBufferHandle::kNone;
   unsigned FWidth_ = 0;
   unsigned FHeight_ = 0;
   GLuint FTexture_ = 0;

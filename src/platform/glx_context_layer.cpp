@@ -60,18 +60,18 @@ void LoadTextureMatrix(const GLfloat* m) {
   gl::glMatrixMode(static_cast<GLenum>(mode));
 }
 
-template <typename T>
-T* FindHandle(const std::vector<std::unique_ptr<T>>& objects, std::uintptr_t handle) {
-  if (handle == 0) return nullptr;
+template <typename T, typename Handle>
+T* FindHandle(const std::vector<std::unique_ptr<T>>& objects, Handle handle) {
+  if (handle == Handle::kNone) return nullptr;
   for (const auto& object : objects) {
-    if (reinterpret_cast<std::uintptr_t>(object.get()) == handle) return object.get();
+    if (reinterpret_cast<std::uintptr_t>(object.get()) == HandleValue(handle)) return object.get();
   }
   return nullptr;
 }
 
-template <typename T>
-std::uintptr_t HandleOf(const T* object) {
-  return reinterpret_cast<std::uintptr_t>(object);
+template <typename Handle, typename T>
+Handle HandleOf(const T* object) {
+  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(object));
 }
 
 template <typename T>
@@ -118,14 +118,14 @@ DeviceContext GlxContextLayer::GetDC(NativeWindow& window) {
   for (const auto& surface : surfaces_) {
     if (surface->window == &window) {
       ++surface->references;
-      return HandleOf(surface.get());
+      return HandleOf<DeviceContext>(surface.get());
     }
   }
   auto surface = std::make_unique<Surface>();
   surface->window = &window;
   surface->references = 1;
   surfaces_.push_back(std::move(surface));
-  return HandleOf(surfaces_.back().get());
+  return HandleOf<DeviceContext>(surfaces_.back().get());
 }
 
 void GlxContextLayer::ReleaseDC(NativeWindow& window, DeviceContext dc) {
@@ -231,34 +231,34 @@ GLXContext GlxContextLayer::CreateGlxContext(GLXFBConfig config, GLXContext shar
 
 RenderContext GlxContextLayer::NewContext(GLXFBConfig config) {
   GLXContext glx = CreateGlxContext(config, nullptr);
-  if (glx == nullptr) return 0;
+  if (glx == nullptr) return RenderContext::kNone;
   auto context = std::make_unique<Context>();
   context->glx = glx;
   context->config = config;
   contexts_.push_back(std::move(context));
-  return HandleOf(contexts_.back().get());
+  return HandleOf<RenderContext>(contexts_.back().get());
 }
 
 RenderContext GlxContextLayer::CreateContext(DeviceContext dc, const PixelFormatRequest& request) {
   Surface* surface = FindSurface(dc);
-  if (surface == nullptr) return 0;
+  if (surface == nullptr) return RenderContext::kNone;
   if (surface->window != nullptr && surface->config == nullptr &&
       !SetWindowConfig(*surface, request)) {
-    return 0;
+    return RenderContext::kNone;
   }
   return CreateContext(dc);
 }
 
 RenderContext GlxContextLayer::CreateContext(DeviceContext dc) {
   Surface* surface = FindSurface(dc);
-  if (surface == nullptr) return 0;
+  if (surface == nullptr) return RenderContext::kNone;
   const GLXFBConfig config = surface->pixmap != nullptr ? surface->pixmap->config : surface->config;
-  if (config == nullptr) return 0;
+  if (config == nullptr) return RenderContext::kNone;
   return NewContext(config);
 }
 
 bool GlxContextLayer::MakeCurrent(DeviceContext dc, RenderContext rc) {
-  if (rc == 0) {
+  if (rc == RenderContext::kNone) {
     ReleaseCurrent();
     return true;
   }
@@ -361,7 +361,7 @@ const char* GlxContextLayer::OffscreenUnavailableReason() {
 
 // Off-screen pixmaps
 
-DeviceContext GlxContextLayer::GetCurrentDC() { return HandleOf(current_dc_); }
+DeviceContext GlxContextLayer::GetCurrentDC() { return HandleOf<DeviceContext>(current_dc_); }
 
 bool GlxContextLayer::ReadConfigList() {
   if (all_configs_ == nullptr)
@@ -453,11 +453,12 @@ bool GlxContextLayer::ChoosePixelFormat(DeviceContext dc, const int* int_attribs
 
 PBufferHandle GlxContextLayer::CreatePbuffer(DeviceContext dc, int format, int width, int height,
                                              const int* attribs) {
-  if (FindSurface(dc) == nullptr) return 0;
-  if (width <= 0 || height <= 0 || width > kMaxPixmapSide || height > kMaxPixmapSide) return 0;
-  if (!OffscreenAvailable()) return 0;
+  if (FindSurface(dc) == nullptr) return PBufferHandle::kNone;
+  if (width <= 0 || height <= 0 || width > kMaxPixmapSide || height > kMaxPixmapSide)
+    return PBufferHandle::kNone;
+  if (!OffscreenAvailable()) return PBufferHandle::kNone;
   const GLXFBConfig config = ConfigForFormat(format);
-  if (config == nullptr) return 0;
+  if (config == nullptr) return PBufferHandle::kNone;
 
   AttribList<8> glx;
   for (const int* pair = attribs; pair != nullptr && pair[0] != 0; pair += 2) {
@@ -467,22 +468,22 @@ PBufferHandle GlxContextLayer::CreatePbuffer(DeviceContext dc, int format, int w
     } else if (pair[0] == pfa::kTextureTarget && pair[1] == pfa::kTexture2D) {
       added = glx.Add(GLX_TEXTURE_TARGET_EXT, GLX_TEXTURE_2D_EXT);
     }
-    if (!added) return 0;
+    if (!added) return PBufferHandle::kNone;
   }
   const int depth = VisualDepth(dpy_, config);
-  if (depth == 0) return 0;
+  if (depth == 0) return PBufferHandle::kNone;
 
   xerr::XErrorTrap trap(dpy_);
   const ::Pixmap x_pixmap =
       XCreatePixmap(dpy_, RootWindow(dpy_, screen_), static_cast<unsigned>(width),
                     static_cast<unsigned>(height), static_cast<unsigned>(depth));
   // GLX must not see a pixmap the server refused.
-  if (trap.Failed()) return 0;
+  if (trap.Failed()) return PBufferHandle::kNone;
   const GLXPixmap glx_pixmap = gl::glXCreatePixmap(dpy_, config, x_pixmap, glx.data());
   if (trap.Failed() || glx_pixmap == 0) {
     if (glx_pixmap != 0) gl::glXDestroyPixmap(dpy_, glx_pixmap);
     XFreePixmap(dpy_, x_pixmap);
-    return 0;
+    return PBufferHandle::kNone;
   }
 
   auto offscreen = std::make_unique<Offscreen>();
@@ -493,7 +494,7 @@ PBufferHandle GlxContextLayer::CreatePbuffer(DeviceContext dc, int format, int w
   gl::glXGetFBConfigAttrib(dpy_, config, GLX_Y_INVERTED_EXT, &y_inverted);
   offscreen->flip = y_inverted != False;
   offscreens_.push_back(std::move(offscreen));
-  return HandleOf(offscreens_.back().get());
+  return HandleOf<PBufferHandle>(offscreens_.back().get());
 }
 
 bool GlxContextLayer::QueryPbuffer(PBufferHandle pbuffer, int attribute, int* value) {
@@ -515,14 +516,14 @@ bool GlxContextLayer::QueryPbuffer(PBufferHandle pbuffer, int attribute, int* va
 
 DeviceContext GlxContextLayer::GetPbufferDC(PBufferHandle pbuffer) {
   Offscreen* offscreen = FindOffscreen(pbuffer);
-  if (offscreen == nullptr) return 0;
+  if (offscreen == nullptr) return DeviceContext::kNone;
   if (offscreen->dc == nullptr) {
     auto surface = std::make_unique<Surface>();
     surface->pixmap = offscreen;
     offscreen->dc = surface.get();
     surfaces_.push_back(std::move(surface));
   }
-  return HandleOf(offscreen->dc);
+  return HandleOf<DeviceContext>(offscreen->dc);
 }
 
 int GlxContextLayer::ReleasePbufferDC(PBufferHandle pbuffer, DeviceContext dc) {

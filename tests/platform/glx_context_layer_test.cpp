@@ -65,16 +65,16 @@ TEST_F(GlxLayer, WindowContextHasTheAskedForFormatOnTheScreensVisualDepth) {
 TEST_F(GlxLayer, WindowThatCannotBeRealizedGetsNoContext) {
   UnrealizableWindow window;
   const DeviceContext dc = layer_->GetDC(window);
-  ASSERT_NE(dc, 0u);
-  EXPECT_EQ(layer_->CreateContext(dc, PixelFormatRequest{}), 0u);
-  EXPECT_EQ(layer_->CreateContext(dc), 0u);
+  ASSERT_NE(dc, DeviceContext::kNone);
+  EXPECT_EQ(layer_->CreateContext(dc, PixelFormatRequest{}), RenderContext::kNone);
+  EXPECT_EQ(layer_->CreateContext(dc), RenderContext::kNone);
   layer_->ReleaseDC(window, dc);
 }
 
 TEST_F(GlxLayer, NoContextCurrentAfterMakeCurrentWithZero) {
-  EXPECT_TRUE(layer_->MakeCurrent(0, 0));
+  EXPECT_TRUE(layer_->MakeCurrent(DeviceContext::kNone, RenderContext::kNone));
   EXPECT_EQ(gl::glXGetCurrentContext(), nullptr);
-  EXPECT_EQ(layer_->GetCurrentDC(), 0u);
+  EXPECT_EQ(layer_->GetCurrentDC(), DeviceContext::kNone);
   EXPECT_TRUE(layer_->MakeCurrent(dc_, rc_));
   EXPECT_NE(gl::glXGetCurrentContext(), nullptr);
 }
@@ -91,27 +91,31 @@ TEST_F(GlxLayer, ZeroAndUnknownHandlesAreRefusedWithoutAnXRequest) {
 
   for (const std::uintptr_t h : {std::uintptr_t{0}, unknown}) {
     SCOPED_TRACE(h);
-    EXPECT_EQ(layer_->CreateContext(h, PixelFormatRequest{}), 0u);
-    EXPECT_EQ(layer_->CreateContext(h), 0u);
-    EXPECT_FALSE(layer_->MakeCurrent(h, rc_));
-    EXPECT_FALSE(layer_->MakeCurrent(dc_, h == 0 ? unknown : h));
-    EXPECT_FALSE(layer_->DeleteContext(h));
-    EXPECT_FALSE(layer_->ShareLists(rc_, h));
-    EXPECT_FALSE(layer_->ShareLists(h, rc_));
-    EXPECT_FALSE(layer_->SwapBuffers(h));
-    EXPECT_FALSE(layer_->ChoosePixelFormat(h, kPixelFormatIntAttribs, kPixelFormatFloatAttribs, 4,
+    const DeviceContext dc{h};
+    const RenderContext rc{h};
+    const PBufferHandle pbuffer{h};
+    EXPECT_EQ(layer_->CreateContext(dc, PixelFormatRequest{}), RenderContext::kNone);
+    EXPECT_EQ(layer_->CreateContext(dc), RenderContext::kNone);
+    EXPECT_FALSE(layer_->MakeCurrent(dc, rc_));
+    EXPECT_FALSE(layer_->MakeCurrent(dc_, h == 0 ? RenderContext{unknown} : rc));
+    EXPECT_FALSE(layer_->DeleteContext(rc));
+    EXPECT_FALSE(layer_->ShareLists(rc_, rc));
+    EXPECT_FALSE(layer_->ShareLists(rc, rc_));
+    EXPECT_FALSE(layer_->SwapBuffers(dc));
+    EXPECT_FALSE(layer_->ChoosePixelFormat(dc, kPixelFormatIntAttribs, kPixelFormatFloatAttribs, 4,
                                            formats, &count));
-    EXPECT_EQ(layer_->CreatePbuffer(h, format, 16, 16, kPbufferAttribs), 0u);
-    EXPECT_EQ(layer_->CreatePbuffer(dc_, static_cast<int>(h), 16, 16, kPbufferAttribs), 0u);
-    EXPECT_FALSE(layer_->QueryPbuffer(h, pfa::kPbufferWidth, &value));
-    EXPECT_EQ(layer_->GetPbufferDC(h), 0u);
-    EXPECT_EQ(layer_->ReleasePbufferDC(h, h), 0);
-    EXPECT_FALSE(layer_->DestroyPbuffer(h));
-    EXPECT_FALSE(layer_->BindTexImage(h, pfa::kFrontLeft));
-    EXPECT_FALSE(layer_->ReleaseTexImage(h, pfa::kFrontLeft));
-    layer_->ReleaseDC(*window_, h);
+    EXPECT_EQ(layer_->CreatePbuffer(dc, format, 16, 16, kPbufferAttribs), PBufferHandle::kNone);
+    EXPECT_EQ(layer_->CreatePbuffer(dc_, static_cast<int>(h), 16, 16, kPbufferAttribs),
+              PBufferHandle::kNone);
+    EXPECT_FALSE(layer_->QueryPbuffer(pbuffer, pfa::kPbufferWidth, &value));
+    EXPECT_EQ(layer_->GetPbufferDC(pbuffer), DeviceContext::kNone);
+    EXPECT_EQ(layer_->ReleasePbufferDC(pbuffer, dc), 0);
+    EXPECT_FALSE(layer_->DestroyPbuffer(pbuffer));
+    EXPECT_FALSE(layer_->BindTexImage(pbuffer, pfa::kFrontLeft));
+    EXPECT_FALSE(layer_->ReleaseTexImage(pbuffer, pfa::kFrontLeft));
+    layer_->ReleaseDC(*window_, dc);
   }
-  EXPECT_EQ(layer_->CreatePbuffer(dc_, -1, 16, 16, kPbufferAttribs), 0u);
+  EXPECT_EQ(layer_->CreatePbuffer(dc_, -1, 16, 16, kPbufferAttribs), PBufferHandle::kNone);
   EXPECT_EQ(XNextRequest(dpy_), next_request);
   EXPECT_EQ(layer_->GetCurrentDC(), dc_);
 }
@@ -202,11 +206,12 @@ TEST_F(GlxLayer, FailedPixmapsGiveNoHandleAndTheLayerCarriesOn) {
   if (no_visual != 0) cases.push_back({"a format without a visual", no_visual, 16, 16});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(layer_->CreatePbuffer(dc_, c.format, c.width, c.height, kPbufferAttribs), 0u);
+    EXPECT_EQ(layer_->CreatePbuffer(dc_, c.format, c.width, c.height, kPbufferAttribs),
+              PBufferHandle::kNone);
   }
   // The layer and the connection carry on.
   const PBufferHandle pbuffer = layer_->CreatePbuffer(dc_, good, 16, 16, kPbufferAttribs);
-  EXPECT_NE(pbuffer, 0u);
+  EXPECT_NE(pbuffer, PBufferHandle::kNone);
   EXPECT_TRUE(layer_->DestroyPbuffer(pbuffer));
   EXPECT_TRUE(layer_->MakeCurrent(dc_, rc_));
 }
@@ -214,7 +219,7 @@ TEST_F(GlxLayer, FailedPixmapsGiveNoHandleAndTheLayerCarriesOn) {
 TEST_F(GlxLayer, PbufferReportsItsSizeAndGetsAContextOfItsOwn) {
   const PBufferHandle pbuffer =
       layer_->CreatePbuffer(dc_, FirstFormat(), 300, 200, kPbufferAttribs);
-  ASSERT_NE(pbuffer, 0u);
+  ASSERT_NE(pbuffer, PBufferHandle::kNone);
   int width = 0;
   int height = 0;
   EXPECT_TRUE(layer_->QueryPbuffer(pbuffer, pfa::kPbufferWidth, &width));
@@ -223,10 +228,10 @@ TEST_F(GlxLayer, PbufferReportsItsSizeAndGetsAContextOfItsOwn) {
   EXPECT_EQ(height, 200);
 
   const DeviceContext dc = layer_->GetPbufferDC(pbuffer);
-  ASSERT_NE(dc, 0u);
+  ASSERT_NE(dc, DeviceContext::kNone);
   EXPECT_EQ(layer_->GetPbufferDC(pbuffer), dc);
   const RenderContext rc = layer_->CreateContext(dc);
-  ASSERT_NE(rc, 0u);
+  ASSERT_NE(rc, RenderContext::kNone);
   EXPECT_EQ(layer_->GetCurrentDC(), dc_) << "a new context is not made current";
   EXPECT_TRUE(layer_->MakeCurrent(dc, rc));
   EXPECT_EQ(layer_->GetCurrentDC(), dc);
@@ -236,7 +241,7 @@ TEST_F(GlxLayer, PbufferReportsItsSizeAndGetsAContextOfItsOwn) {
   // Deleting the current context leaves none current.
   EXPECT_TRUE(layer_->DeleteContext(rc));
   EXPECT_EQ(gl::glXGetCurrentContext(), nullptr);
-  EXPECT_EQ(layer_->GetCurrentDC(), 0u);
+  EXPECT_EQ(layer_->GetCurrentDC(), DeviceContext::kNone);
   EXPECT_EQ(layer_->ReleasePbufferDC(pbuffer, dc), 1);
   EXPECT_TRUE(layer_->DestroyPbuffer(pbuffer));
   EXPECT_FALSE(layer_->DestroyPbuffer(pbuffer));
@@ -244,7 +249,7 @@ TEST_F(GlxLayer, PbufferReportsItsSizeAndGetsAContextOfItsOwn) {
 
 TEST_F(GlxLayer, ListsAreSharedOnlyWithAContextNeverCurrent) {
   const RenderContext fresh = layer_->CreateContext(dc_);
-  ASSERT_NE(fresh, 0u);
+  ASSERT_NE(fresh, RenderContext::kNone);
   EXPECT_TRUE(layer_->ShareLists(rc_, fresh));
   EXPECT_TRUE(layer_->MakeCurrent(dc_, fresh));
   EXPECT_FALSE(layer_->ShareLists(rc_, fresh));
@@ -300,7 +305,7 @@ TEST_F(GlxLayer, ExtensionStringDecidesWhetherOffscreenBuffersExist) {
                  "GLX_EXT_texture_from_pixmap is not available");
     EXPECT_EQ(gl::glXBindTexImageEXT, nullptr);
     EXPECT_EQ(gl::glXReleaseTexImageEXT, nullptr);
-    EXPECT_EQ(layer_->CreatePbuffer(dc_, format, 16, 16, kPbufferAttribs), 0u);
+    EXPECT_EQ(layer_->CreatePbuffer(dc_, format, 16, 16, kPbufferAttribs), PBufferHandle::kNone);
 
     auto buffer = TPixelBuffer::Create(*layer_, 1024, 1024, dc_, rc_);
     ASSERT_EQ(buffer->Log().size(), 4u);

@@ -76,7 +76,7 @@ class GlxFixture : public ::testing::Test {
     PixelFormatRequest request;
     request.color_bits = layer_->ScreenBitsPerPixel();
     rc_ = CreateRenderingContext(*layer_, dc_, request);
-    ASSERT_NE(rc_, 0u);
+    ASSERT_NE(rc_, RenderContext::kNone);
     ASSERT_TRUE(ActivateRenderingContext(*layer_, dc_, rc_));
   }
 
@@ -100,6 +100,6 @@ class GlxFixture : public ::testing::Test {
   bool capturing_ = false;
   std::unique_ptr<GlxContextLayer> layer_;
   std::unique_ptr<PlainXWindow> window_;
-  DeviceContext dc_ = 0;
-  RenderContext rc_ = 0;
+  DeviceContext dc_ = DeviceContext::kNone;
+  RenderContext rc_ = RenderContext::kNone;
 };

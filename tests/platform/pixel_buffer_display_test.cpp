@@ -92,14 +92,15 @@ TEST_F(PixelBufferOnGlx, BuiltBufferLogsSixLinesAndLeavesItsTextureBoundInTheWin
   const std::vector<std::string>& log = buffer->Log();
   ASSERT_EQ(log.size(), 6u) << (log.empty() ? "" : log.back());
   EXPECT_EQ(log[0], "PixelBuffer->Creating->Width=1024 Height=1024");
-  EXPECT_EQ(log[1], "PixelBuffer->wglGetCurrentDC->Obtained valid DC : " + std::to_string(dc_));
+  EXPECT_EQ(log[1], "PixelBuffer->wglGetCurrentDC->Obtained valid DC : " +
+                        std::to_string(HandleValue(dc_)));
   EXPECT_EQ(log[3],
             "PixelBuffer->wglCreatePBufferARB->PixelBuffer successfully created.Received size : "
             "Width=1024 Height=1024");
   EXPECT_EQ(log[4], "PixelBuffer->wglGetPBufferDCARB->Recieved valid DC for PBuffer : " +
-                        std::to_string(buffer->FPBufferDC()));
+                        std::to_string(HandleValue(buffer->FPBufferDC())));
   EXPECT_EQ(log[5], "PixelBuffer->wglCreateContext->Created rendercontext for PBuffer : " +
-                        std::to_string(buffer->FPBufferRC()));
+                        std::to_string(HandleValue(buffer->FPBufferRC())));
   EXPECT_TRUE(buffer->Complete());
 
   EXPECT_EQ(layer_->GetCurrentDC(), dc_);
@@ -181,7 +182,7 @@ TEST_F(PixelBufferOnGlx, BufferThePlatformCannotMakeFailsQuietly) {
   auto buffer = CreateBuffer(40000, 40000);
   ASSERT_EQ(buffer->Log().size(), 4u);
   EXPECT_EQ(buffer->Log()[3], "PixelBuffer->wglCreatePBufferARB->Couldn't obtain valid handle");
-  EXPECT_EQ(buffer->FPBuffer(), 0u);
+  EXPECT_EQ(buffer->FPBuffer(), PBufferHandle::kNone);
   EXPECT_EQ(buffer->FTexture(), 0u);
 
   // A 0 context leaves none current until the window's comes back.

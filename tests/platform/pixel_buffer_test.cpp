@@ -4,6 +4,7 @@
 #include <climits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/context_layer.h"
@@ -14,12 +15,12 @@
 namespace {
 
 // Handles with the top bit set, so the log shows them as large unsigned numbers.
-constexpr DeviceContext kWindowDC = 0x100;
-constexpr RenderContext kWindowRC = 0x200;
-constexpr DeviceContext kCurrentDC = 0x8000000000000010u;  // 9223372036854775824
-constexpr PBufferHandle kPbuffer = 0x8000000000000020u;    // 9223372036854775840
-constexpr DeviceContext kPbufferDC = 0x8000000000000030u;  // 9223372036854775856
-constexpr RenderContext kPbufferRC = 0x8000000000000040u;  // 9223372036854775872
+constexpr DeviceContext kWindowDC{0x100};
+constexpr RenderContext kWindowRC{0x200};
+constexpr DeviceContext kCurrentDC{0x8000000000000010u};  // 9223372036854775824
+constexpr PBufferHandle kPbuffer{0x8000000000000020u};    // 9223372036854775840
+constexpr DeviceContext kPbufferDC{0x8000000000000030u};  // 9223372036854775856
+constexpr RenderContext kPbufferRC{0x8000000000000040u};  // 9223372036854775872
 
 // What each platform call hands back; the defaults make every step succeed.
 struct Script {
@@ -33,10 +34,27 @@ struct Script {
   const char* reason = nullptr;
 };
 
+// Each kind of handle is a type of its own: a swapped pair of arguments does not compile.
+static_assert(!std::is_convertible_v<RenderContext, DeviceContext>);
+static_assert(!std::is_convertible_v<DeviceContext, PBufferHandle>);
+static_assert(!std::is_convertible_v<int, RenderContext>);
+static_assert(std::is_invocable_v<decltype(&ContextLayer::MakeCurrent), ContextLayer&,
+                                  DeviceContext, RenderContext>);
+static_assert(!std::is_invocable_v<decltype(&ContextLayer::MakeCurrent), ContextLayer&,
+                                   RenderContext, DeviceContext>);
+
+// An argument of a recorded call: a handle or a number, as a number.
+struct Arg {
+  template <typename Handle>
+  requires std::is_enum_v<Handle> Arg(Handle handle) : value(HandleValue(handle)) {}
+  Arg(std::uintptr_t number) : value(number) {}
+  std::uintptr_t value;
+};
+
 // One call as a line of text: its name and its arguments.
-std::string Call(const char* name, std::initializer_list<std::uintptr_t> args) {
+std::string Call(const char* name, std::initializer_list<Arg> args) {
   std::string line = name;
-  for (std::uintptr_t a : args) line += " " + std::to_string(a);
+  for (const Arg& a : args) line += " " + std::to_string(a.value);
   return line;
 }
 
@@ -53,10 +71,10 @@ class FakeLayer : public ContextLayer {
   bool formats_zeroed = false;
 
   int ScreenBitsPerPixel() override { return Record("ScreenBitsPerPixel"), 24; }
-  DeviceContext GetDC(NativeWindow&) override { return Record("GetDC"), 0; }
+  DeviceContext GetDC(NativeWindow&) override { return Record("GetDC"), DeviceContext::kNone; }
   void ReleaseDC(NativeWindow&, DeviceContext dc) override { Record("ReleaseDC", {dc}); }
   RenderContext CreateContext(DeviceContext dc, const PixelFormatRequest&) override {
-    return Record("CreateContext(request)", {dc}), 0;
+    return Record("CreateContext(request)", {dc}), RenderContext::kNone;
   }
   RenderContext CreateContext(DeviceContext dc) override {
     return Record("CreateContext", {dc}), script.rc;
@@ -93,7 +111,7 @@ class FakeLayer : public ContextLayer {
     for (const int* p = attribs; *p != 0; p += 2) {
       pbuffer_attribs.insert(pbuffer_attribs.end(), p, p + 2);
     }
-    return format == 0 ? 0 : script.pbuffer;  // a platform refuses format 0
+    return format == 0 ? PBufferHandle::kNone : script.pbuffer;  // a platform refuses format 0
   }
   bool QueryPbuffer(PBufferHandle pbuffer, int attribute, int* value) override {
     Record("QueryPbuffer", {pbuffer, static_cast<std::uintptr_t>(attribute)});
@@ -121,7 +139,7 @@ class FakeLayer : public ContextLayer {
   }
 
  private:
-  void Record(const char* name, std::initializer_list<std::uintptr_t> args = {}) {
+  void Record(const char* name, std::initializer_list<Arg> args = {}) {
     calls.push_back(Call(name, args));
   }
 };
@@ -168,13 +186,18 @@ const std::vector<ConstructionCase>& ConstructionCases() {
        kPbuffer,
        kPbufferDC,
        kPbufferRC},
-      {"no current DC", With([](Script& s) { s.current_dc = 0; }), {kCreating, kNoDC}, 0, 0, 0},
+      {"no current DC",
+       With([](Script& s) { s.current_dc = DeviceContext::kNone; }),
+       {kCreating, kNoDC},
+       {},
+       {},
+       {}},
       {"choice fails",
        With([](Script& s) { s.choose_result = false; }),
        {kCreating, kGotDC, kNoFormat},
-       0,
-       0,
-       0},
+       {},
+       {},
+       {}},
       {"choice fails, with a reason",
        With([](Script& s) {
          s.choose_result = false;
@@ -182,36 +205,36 @@ const std::vector<ConstructionCase>& ConstructionCases() {
        }),
        {kCreating, kGotDC, kNoFormat,
         "PixelBuffer->wglChoosePixelFormatARB->GLX_EXT_texture_from_pixmap is not available"},
-       0,
-       0,
-       0},
+       {},
+       {},
+       {}},
       {"no format found",
        With([](Script& s) {
          s.count = 0;
          s.write_formats = false;
        }),
        {kCreating, kGotDC, kFound0, kNoHandle},
-       0,
-       0,
-       0},
+       {},
+       {},
+       {}},
       {"no pbuffer",
-       With([](Script& s) { s.pbuffer = 0; }),
+       With([](Script& s) { s.pbuffer = PBufferHandle::kNone; }),
        {kCreating, kGotDC, kFound3, kNoHandle},
-       0,
-       0,
-       0},
+       {},
+       {},
+       {}},
       {"no pbuffer DC",
-       With([](Script& s) { s.pbuffer_dc = 0; }),
+       With([](Script& s) { s.pbuffer_dc = DeviceContext::kNone; }),
        {kCreating, kGotDC, kFound3, kCreated, kNoPbufferDC},
        kPbuffer,
-       0,
-       0},
+       {},
+       {}},
       {"no context",
-       With([](Script& s) { s.rc = 0; }),
+       With([](Script& s) { s.rc = RenderContext::kNone; }),
        {kCreating, kGotDC, kFound3, kCreated, kGotPbufferDC, kNoRC},
        kPbuffer,
        kPbufferDC,
-       0},
+       {}},
   };
   return cases;
 }
@@ -229,10 +252,10 @@ TEST(PixelBuffer, EachStepLogsAndKeepsWhatItObtained) {
     EXPECT_EQ(buffer->FPBufferRC(), c.rc);
     EXPECT_EQ(buffer->FWidth(), 1024u);
     EXPECT_EQ(buffer->FHeight(), 768u);
-    EXPECT_EQ(buffer->Complete(), c.rc != 0);
+    EXPECT_EQ(buffer->Complete(), c.rc != RenderContext::kNone);
     // The texture is made only once the context exists, and the new context is not made current.
-    EXPECT_EQ(buffer->FTexture(), c.rc != 0 ? 1u : 0u);
-    EXPECT_EQ(gl.calls.empty(), c.rc == 0);
+    EXPECT_EQ(buffer->FTexture(), c.rc != RenderContext::kNone ? 1u : 0u);
+    EXPECT_EQ(gl.calls.empty(), c.rc == RenderContext::kNone);
     for (const std::string& call : layer.calls) EXPECT_NE(call.rfind("MakeCurrent", 0), 0u);
 
     layer.calls.clear();
@@ -296,7 +319,7 @@ TEST(PixelBuffer, OperationsPassTheirHandlesAsTheyAre) {
   };
   const Case cases[] = {
       {"built", {}, kPbuffer, kPbufferDC, kPbufferRC},
-      {"partly built", With([](Script& s) { s.pbuffer = 0; }), 0, 0, 0},
+      {"partly built", With([](Script& s) { s.pbuffer = PBufferHandle::kNone; }), {}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

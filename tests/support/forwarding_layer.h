@@ -30,7 +30,8 @@ class ForwardingLayer : public ContextLayer {
     return Note("CreateContext"), inner_.CreateContext(dc);
   }
   bool MakeCurrent(DeviceContext dc, RenderContext rc) override {
-    return Note(rc == 0 ? "MakeCurrent(none)" : "MakeCurrent"), inner_.MakeCurrent(dc, rc);
+    return Note(rc == RenderContext::kNone ? "MakeCurrent(none)" : "MakeCurrent"),
+           inner_.MakeCurrent(dc, rc);
   }
   bool DeleteContext(RenderContext rc) override {
     return Note("DeleteContext"), inner_.DeleteContext(rc);
