@@ -7,6 +7,7 @@
 #include "core/interaction.h"
 #include "core/knots.h"
 #include "core/primitives.h"
+#include "core/report.h"
 #include "gl/gl_api.h"
 #include "gl/gl_binding.h"
 #include "ui/application.h"
@@ -162,9 +163,8 @@ void TStereoForm::CreatePixelBuffer() {
   FPixelBuffer = TPixelBuffer::Create(layer_, kPixelBufferSize, kPixelBufferSize, FDC, FRC);
   if (!FPixelBuffer->Complete()) {
     // Said once: from now on anaglyph frames show the right eye alone.
-    std::fprintf(stderr, "Lorvane: the pixel buffer for the left eye could not be built:\n");
-    for (const std::string& line : FPixelBuffer->Log())
-      std::fprintf(stderr, "  %s\n", line.c_str());
+    Report("the pixel buffer for the left eye could not be built:");
+    for (const std::string& line : FPixelBuffer->Log()) Report("  %s", line.c_str());
     return;
   }
   layer_.ShareLists(FRC, FPixelBuffer->FPBufferRC());

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include <cfenv>
-#include <cstdio>
 
+#include "core/report.h"
 #include "gl/glx_api.h"
 
 namespace gl {
@@ -28,7 +28,7 @@ void* glu_library_handle = nullptr;
 template <typename Fn>
 bool Resolve(void* library, const char* name, Fn& slot) {
   slot = reinterpret_cast<Fn>(dlsym(library, name));
-  if (slot == nullptr) std::fprintf(stderr, "Lorvane: GL: missing entry point %s\n", name);
+  if (slot == nullptr) Report("GL: missing entry point %s", name);
   return slot != nullptr;
 }
 
@@ -52,7 +52,7 @@ bool LoadLibraries(const char* gl_library, const char* glu_library) {
   if (gl_library_handle == nullptr) {
     gl_library_handle = dlopen(gl_library, RTLD_NOW | RTLD_LOCAL);
     if (gl_library_handle == nullptr) {
-      std::fprintf(stderr, "Lorvane: GL: %s\n", dlerror());
+      Report("GL: %s", dlerror());
       return false;
     }
   }
@@ -61,7 +61,7 @@ bool LoadLibraries(const char* gl_library, const char* glu_library) {
   if (glu_library_handle == nullptr)
     glu_library_handle = dlopen(glu_library, RTLD_NOW | RTLD_LOCAL);
   if (glu_library_handle == nullptr) {
-    std::fprintf(stderr, "Lorvane: GLU: %s\n", dlerror());
+    Report("GLU: %s", dlerror());
   } else {
     Resolve(glu_library_handle, "gluErrorString", gluErrorString);
   }

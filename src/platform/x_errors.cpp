@@ -1,10 +1,8 @@
 #include "platform/x_errors.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "core/report.h"
 
 namespace xerr {
 
@@ -13,19 +11,8 @@ namespace {
 // Innermost live trap; the GUI thread is the only one that talks to X.
 XErrorTrap* innermost_trap = nullptr;
 
-void WriteStderr(const char* text) {
-  // Straight to the descriptor: this also runs where stdio may be in an unknown state.
-  std::size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, text, left);
-    if (n <= 0) return;
-    text += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
 int HandleIOError(Display*) {
-  WriteStderr("Lorvane: lost the connection to the X server\n");
+  Report("lost the connection to the X server");
   // No exit handlers: they could talk to the dead connection again and hang or recurse.
   std::_Exit(1);
 }
@@ -45,10 +32,7 @@ int HandleXError(Display* dpy, XErrorEvent* event) {
   }
   char text[256] = {};
   XGetErrorText(dpy, event->error_code, text, sizeof text);
-  char line[400];
-  std::snprintf(line, sizeof line, "Lorvane: X error: %s (request %d.%d)\n", text,
-                event->request_code, event->minor_code);
-  WriteStderr(line);
+  Report("X error: %s (request %d.%d)", text, event->request_code, event->minor_code);
   return 0;
 }
 

@@ -4,9 +4,9 @@
 #include <FL/x.H>
 #include <unistd.h>
 
-#include <cstdio>
 #include <ctime>
 
+#include "core/report.h"
 #include "platform/x_errors.h"
 
 namespace Application {
@@ -26,7 +26,7 @@ bool Initialize() {
     display = XOpenDisplay(nullptr);
   }
   if (display == nullptr) {
-    std::fprintf(stderr, "Lorvane: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
+    Report("cannot open the X display \"%s\"", XDisplayName(nullptr));
     return false;
   }
   fl_open_display(display);

@@ -4,10 +4,10 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_ask.H>
 
-#include <cstdio>
+#include "core/report.h"
 
 void ShowErrorBox(const char* text) {
-  std::fprintf(stderr, "Lorvane: %s\n", text);
+  Report("%s", text);
   Fl_Widget* icon = fl_message_icon();
   icon->color(FL_RED);
   icon->labelcolor(FL_WHITE);
