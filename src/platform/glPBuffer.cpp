@@ -32,11 +32,6 @@ std::string Line(const char* step, const std::string& detail) {
 
 std::string Number(std::uintptr_t value) { return std::to_string(value); }
 
-template <typename Handle>
-std::string Number(Handle handle) {
-  return std::to_string(HandleValue(handle));
-}
-
 }  // namespace
 
 std::unique_ptr<TPixelBuffer> TPixelBuffer::Create(ContextLayer& layer, int AWidth, int AHeight,
@@ -64,7 +59,8 @@ void TPixelBuffer::Construct() {
     FLog_.push_back(Line("wglGetCurrentDC", "Couldn't obtain valid device context"));
     return;
   }
-  FLog_.push_back(Line("wglGetCurrentDC", "Obtained valid DC : " + Number(current_dc)));
+  FLog_.push_back(
+      Line("wglGetCurrentDC", "Obtained valid DC : " + Number(HandleValue(current_dc))));
 
   int formats[kMaxFormats] = {};
   unsigned count = 0;
@@ -98,16 +94,16 @@ void TPixelBuffer::Construct() {
     FLog_.push_back(Line("wglGetPBufferDCARB", "Couldn't obtain valid DC for PBuffer"));
     return;
   }
-  FLog_.push_back(
-      Line("wglGetPBufferDCARB", "Recieved valid DC for PBuffer : " + Number(FPBufferDC_)));
+  FLog_.push_back(Line("wglGetPBufferDCARB",
+                       "Recieved valid DC for PBuffer : " + Number(HandleValue(FPBufferDC_))));
 
   FPBufferRC_ = layer_.CreateContext(FPBufferDC_);
   if (FPBufferRC_ == RenderContext::kNone) {
     FLog_.push_back(Line("wglCreateContext", "Couldn't create rendercontext for PBuffer"));
     return;
   }
-  FLog_.push_back(
-      Line("wglCreateContext", "Created rendercontext for PBuffer : " + Number(FPBufferRC_)));
+  FLog_.push_back(Line("wglCreateContext",
+                       "Created rendercontext for PBuffer : " + Number(HandleValue(FPBufferRC_))));
 
   // In the caller's context, the window's: the texture is drawn there, never in the buffer's.
   gl::glGenTextures(1, &FTexture_);
