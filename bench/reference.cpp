@@ -221,15 +221,18 @@ class Renderer {
  private:
   void ResizeMono(int width, int height) {
     gl::glViewport(0, 0, width, height);
-    const Frustum frustum = MonoFrustum(width, height, scene_.aperture, scene_.znear, scene_.zfar);
+    const Frustum frustum =
+        MonoFrustum(width, height, FrustumTop(scene_.aperture, scene_.znear, scene_.focal),
+                    scene_.znear, scene_.zfar);
     SetProjection(frustum);
   }
 
   bool ResizeStereo(int width, int height) {
-    const Frustum right = EyeFrustum(Eye::kRight, width, height, scene_.aperture, scene_.znear,
-                                     scene_.zfar, scene_.focal, scene_.eye_sep);
-    const Frustum left = EyeFrustum(Eye::kLeft, width, height, scene_.aperture, scene_.znear,
-                                    scene_.zfar, scene_.focal, scene_.eye_sep);
+    const FrustumTopResult top = FrustumTop(scene_.aperture, scene_.znear, scene_.focal);
+    const Frustum right =
+        EyeFrustum(Eye::kRight, width, height, top, scene_.znear, scene_.zfar, scene_.eye_sep);
+    const Frustum left =
+        EyeFrustum(Eye::kLeft, width, height, top, scene_.znear, scene_.zfar, scene_.eye_sep);
     gl::glViewport(0, 0, width, height);
     SetProjection(right);
 
@@ -314,6 +317,8 @@ class Renderer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gl::MaskFloatingPointExceptions();
+  BuildKnot();
   // llvmpipe bins every scene into ~20 MiB of 64 KiB blocks and frees them once the scene is
   // drawn. With glibc's default thresholds free() then hands the top of the heap back with brk
   // whenever the freed blocks reach it, and the next frame faults every page in again: about

@@ -2,12 +2,14 @@
 #include <malloc.h>
 
 #include "app/main_stereo.h"
+#include "core/knots.h"
+#include "gl/gl_binding.h"
 #include "platform/glx_context_layer.h"
 #include "ui/application.h"
 
 int main(int argc, char** argv) {
-  // The GL binding has masked floating-point exceptions and the knot mesh is built by now:
-  // both start with the modules, before main.
+  gl::MaskFloatingPointExceptions();
+  BuildKnot();
   // The software GL driver allocates and frees some 23 MiB of scene blocks in every pass. With
   // glibc's default trim threshold that memory goes back to the kernel after each frame and is
   // faulted in again on the next, which halves the frame rate: keep it.

@@ -123,24 +123,23 @@ void TStereoForm::FormShow() {
 void TStereoForm::FormResize() {
   // Size notifications before the context exists, or after it is gone, make no GL call.
   if (!context_live_) return;
+  const FrustumTopResult top = FrustumTop();
   if (FStereo) {
-    ResizeStereo(ClientWidth(), ClientHeight());
+    ResizeStereo(ClientWidth(), ClientHeight(), top);
   } else {
-    ResizeMono(ClientWidth(), ClientHeight());
+    ResizeMono(ClientWidth(), ClientHeight(), top);
   }
 }
 
-void TStereoForm::ResizeMono(int width, int height) {
+void TStereoForm::ResizeMono(int width, int height, FrustumTopResult top) {
   gl::glViewport(0, 0, width, height);
-  const Frustum frustum = MonoFrustum(width, height, FAperture, FZNear, FZFar);
+  const Frustum frustum = MonoFrustum(width, height, top, FZNear, FZFar);
   SetProjection(frustum, IsFinite(frustum));
 }
 
-void TStereoForm::ResizeStereo(int width, int height) {
-  const Frustum right =
-      EyeFrustum(Eye::kRight, width, height, FAperture, FZNear, FZFar, FFocal, FEyeSep);
-  const Frustum left =
-      EyeFrustum(Eye::kLeft, width, height, FAperture, FZNear, FZFar, FFocal, FEyeSep);
+void TStereoForm::ResizeStereo(int width, int height, FrustumTopResult top) {
+  const Frustum right = EyeFrustum(Eye::kRight, width, height, top, FZNear, FZFar, FEyeSep);
+  const Frustum left = EyeFrustum(Eye::kLeft, width, height, top, FZNear, FZFar, FEyeSep);
   const bool usable = IsFinite(right) && IsFinite(left);
 
   gl::glViewport(0, 0, width, height);

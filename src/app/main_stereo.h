@@ -75,8 +75,8 @@ class TStereoForm : public TForm {
   void OnMouseUp(int button, int x, int y) override { FormMouseUp(button, x, y); }
 
  private:
-  void ResizeMono(int width, int height);
-  void ResizeStereo(int width, int height);
+  void ResizeMono(int width, int height, FrustumTopResult top);
+  void ResizeStereo(int width, int height, FrustumTopResult top);
   void RenderStereoFrame();
   void CreatePixelBuffer();
 

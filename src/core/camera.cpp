@@ -27,17 +27,15 @@ float Aspect(int width, int height) {
 
 }  // namespace
 
-Frustum MonoFrustum(int width, int height, float aperture, float znear, float zfar) {
+Frustum MonoFrustum(int width, int height, FrustumTopResult t, float znear, float zfar) {
   const float aspect = Aspect(width, height);
-  const float top = FrustumTop(aperture, znear, 1.0f).top;
-  const float half_width = static_cast<float>(static_cast<long double>(aspect) * top);
-  return {-half_width, half_width, -top, top, znear, zfar};
+  const float half_width = static_cast<float>(static_cast<long double>(aspect) * t.top);
+  return {-half_width, half_width, -t.top, t.top, znear, zfar};
 }
 
-Frustum EyeFrustum(Eye eye, int width, int height, float aperture, float znear, float zfar,
-                   float focal, float eye_sep) {
+Frustum EyeFrustum(Eye eye, int width, int height, FrustumTopResult t, float znear, float zfar,
+                   float eye_sep) {
   const float aspect = Aspect(width, height);
-  const FrustumTopResult t = FrustumTop(aperture, znear, focal);
   const long double half_width = static_cast<long double>(aspect) * t.top;
   // The left eye sits at -eye_sep / 2, so its window on the near plane moves right to keep the
   // focal plane where the other eye sees it.

@@ -16,15 +16,16 @@ struct Frustum {
 // True when every bound is finite; a projection with a non-finite bound must not reach GL.
 bool IsFinite(const Frustum& f);
 
-// The centred projection for a client area of width x height.
-Frustum MonoFrustum(int width, int height, float aperture, float znear, float zfar);
+// The centred projection for a client area of width x height, with the top of FrustumTop.
+Frustum MonoFrustum(int width, int height, FrustumTopResult top, float znear, float zfar);
 
 enum class Eye { kLeft, kRight };
 
-// One eye's off-axis projection: the horizontal bounds shifted by 0.5 * eye_sep * znear / focal,
-// right for the left eye and left for the right eye; the window's aspect for both eyes.
-Frustum EyeFrustum(Eye eye, int width, int height, float aperture, float znear, float zfar,
-                   float focal, float eye_sep);
+// One eye's off-axis projection: the horizontal bounds shifted by 0.5 * eye_sep * top.ratio
+// (znear / focal), right for the left eye and left for the right eye; the window's aspect for
+// both eyes.
+Frustum EyeFrustum(Eye eye, int width, int height, FrustumTopResult top, float znear, float zfar,
+                   float eye_sep);
 
 // Extended-precision degrees to radians, as the camera and the scene use it.
 inline constexpr long double kRadiansPerDegree = 3.14159265358979323846264338327950288L / 180.0L;

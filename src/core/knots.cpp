@@ -17,9 +17,6 @@ constexpr double kCurveStep = 2.0 * kPi / kKnotSegments;
 constexpr double kRingStep = kPi / (kKnotSides / 2);
 constexpr double kFourThirds = 4.0 / 3.0;
 
-// Before the viewer exists, and after the GL binding has masked the floating-point traps (101).
-__attribute__((constructor(201))) void BuildKnotAtStartUp() { BuildKnot(); }
-
 }  // namespace
 
 void BuildKnot() {

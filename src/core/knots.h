@@ -11,7 +11,8 @@ extern Vec3 KnotPath[kKnotSegments + 1];
 extern Vec3 KnotVertices[kKnotSegments + 1][kKnotSides + 1];
 extern Vec3 KnotNormals[kKnotSegments + 1][kKnotSides + 1];
 
-// Fills the three arrays. Runs once during start-up, before main; calls no GL.
+// Fills the three arrays. Runs once at start-up, right after the floating-point exceptions are
+// masked and before the form exists; calls no GL.
 void BuildKnot();
 
 // Sends the tube to GL: 500 strips, a normal before every vertex. Needs a current context.

@@ -43,9 +43,6 @@ bool ResolveAll(void* library) {
   return complete;
 }
 
-// Before any other module's start-up, so that nothing ever traps.
-__attribute__((constructor(101))) void MaskAtStartUp() { MaskFloatingPointExceptions(); }
-
 }  // namespace
 
 bool LoadLibraries(const char* gl_library, const char* glu_library) {

@@ -17,7 +17,8 @@ bool GluLoaded();
 // whose extension the extension strings list: the lookup never returns null on Mesa.
 void* GetProcAddress(const char* name);
 
-// Masks every floating-point exception for the process; runs at start-up before main.
+// Masks every floating-point exception for the process: a division by zero gives an infinity
+// and nothing traps. The first statement of main.
 void MaskFloatingPointExceptions();
 
 }  // namespace gl

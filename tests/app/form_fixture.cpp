@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "core/camera.h"
+#include "core/knots.h"
 #include "gl/gl_api.h"
+#include "gl/gl_binding.h"
 #include "platform/glx_context_layer.h"
 #include "support/private_x_server.h"
 #include "ui/application.h"
@@ -21,6 +23,9 @@ struct Process {
 
 Process& TheProcess() {
   static Process process = [] {
+    // The viewer's own start-up, as its main runs it.
+    gl::MaskFloatingPointExceptions();
+    BuildKnot();
     Process p;
     p.server = std::make_unique<PrivateXServer>("1280x1024x24");
     p.server->MakeDefault();
@@ -112,16 +117,16 @@ Pixel ToWindow(const TStereoForm& form, double ndc_x, double ndc_y) {
 }  // namespace
 
 Pixel ProjectMono(const TStereoForm& form, double x, double y, double z) {
-  const Frustum f =
-      MonoFrustum(form.ClientWidth(), form.ClientHeight(), form.FAperture, form.FZNear, form.FZFar);
+  const Frustum f = MonoFrustum(form.ClientWidth(), form.ClientHeight(), form.FrustumTop(),
+                                form.FZNear, form.FZFar);
   const double near_x = x * f.znear / -z, near_y = y * f.znear / -z;
   return ToWindow(form, (2 * near_x - (f.right + f.left)) / (f.right - f.left),
                   (2 * near_y - (f.top + f.bottom)) / (f.top - f.bottom));
 }
 
 Pixel ProjectEye(const TStereoForm& form, Eye eye, double x, double y, double z) {
-  const Frustum f = EyeFrustum(eye, form.ClientWidth(), form.ClientHeight(), form.FAperture,
-                               form.FZNear, form.FZFar, form.FFocal, form.FEyeSep);
+  const Frustum f = EyeFrustum(eye, form.ClientWidth(), form.ClientHeight(), form.FrustumTop(),
+                               form.FZNear, form.FZFar, form.FEyeSep);
   const double offset = (eye == Eye::kLeft ? 0.5 : -0.5) * form.FEyeSep;
   const double near_x = (x + offset) * f.znear / -z, near_y = y * f.znear / -z;
   return ToWindow(form, (2 * near_x - (f.right + f.left)) / (f.right - f.left),

@@ -366,13 +366,13 @@ TEST_F(FormTest, StereoResizeChangesBothAspectsButNotThePixelBuffer) {
   gl::glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
             (std::array<GLint, 4>{0, 0, 800, 400}));
-  expect_frustum(EyeFrustum(Eye::kRight, 800, 400, 45, 1, 100, 40, 0.5f));
+  expect_frustum(EyeFrustum(Eye::kRight, 800, 400, FrustumTop(45, 1, 40), 1, 100, 0.5f));
 
   buffer->MakeCurrent();
   gl::glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
             (std::array<GLint, 4>{0, 0, 1024, 1024}));
-  expect_frustum(EyeFrustum(Eye::kLeft, 800, 400, 45, 1, 100, 40, 0.5f));
+  expect_frustum(EyeFrustum(Eye::kLeft, 800, 400, FrustumTop(45, 1, 40), 1, 100, 0.5f));
   buffer->RestoreContext();
 }
 

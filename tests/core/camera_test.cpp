@@ -12,6 +12,7 @@ constexpr float kZFar = 100.0f;
 constexpr float kAperture = 45.0f;
 constexpr float kFocal = 40.0f;
 constexpr float kEyeSep = 0.5f;
+const FrustumTopResult kTop = FrustumTop(kAperture, kZNear, kFocal);
 
 TEST(FrustumTop, DefaultsGiveTanOfHalfTheApertureAndNearOverFocal) {
   const FrustumTopResult r = FrustumTop(kAperture, kZNear, kFocal);
@@ -31,8 +32,8 @@ double NdcX(const Frustum& f, double x, double z) {
 }
 
 TEST(MonoFrustum, CentredOnTheAxisWithTheWindowsAspect) {
-  const Frustum f = MonoFrustum(800, 600, kAperture, kZNear, kZFar);
-  const float top = FrustumTop(kAperture, kZNear, kFocal).top;
+  const Frustum f = MonoFrustum(800, 600, kTop, kZNear, kZFar);
+  const float top = kTop.top;
   EXPECT_EQ(f.top, top);
   EXPECT_EQ(f.bottom, -top);
   EXPECT_FLOAT_EQ(f.right, 4.0f / 3.0f * top);
@@ -43,10 +44,9 @@ TEST(MonoFrustum, CentredOnTheAxisWithTheWindowsAspect) {
 }
 
 TEST(EyeFrustum, EachEyeIsShiftedSoTheFocalPlaneLinesUp) {
-  const Frustum mono = MonoFrustum(800, 600, kAperture, kZNear, kZFar);
-  const Frustum left = EyeFrustum(Eye::kLeft, 800, 600, kAperture, kZNear, kZFar, kFocal, kEyeSep);
-  const Frustum right =
-      EyeFrustum(Eye::kRight, 800, 600, kAperture, kZNear, kZFar, kFocal, kEyeSep);
+  const Frustum mono = MonoFrustum(800, 600, kTop, kZNear, kZFar);
+  const Frustum left = EyeFrustum(Eye::kLeft, 800, 600, kTop, kZNear, kZFar, kEyeSep);
+  const Frustum right = EyeFrustum(Eye::kRight, 800, 600, kTop, kZNear, kZFar, kEyeSep);
   const double shift = 0.5 * kEyeSep * kZNear / kFocal;  // 0.00625
 
   EXPECT_NEAR(left.left, mono.left + shift, 1e-7);
@@ -75,9 +75,9 @@ TEST(EyeFrustum, EachEyeIsShiftedSoTheFocalPlaneLinesUp) {
 }
 
 TEST(EyeFrustum, NoEyeSeparationGivesTheMonoFrustumForBothEyes) {
-  const Frustum mono = MonoFrustum(1280, 719, kAperture, kZNear, kZFar);
+  const Frustum mono = MonoFrustum(1280, 719, kTop, kZNear, kZFar);
   for (Eye eye : {Eye::kLeft, Eye::kRight}) {
-    const Frustum f = EyeFrustum(eye, 1280, 719, kAperture, kZNear, kZFar, kFocal, 0.0f);
+    const Frustum f = EyeFrustum(eye, 1280, 719, kTop, kZNear, kZFar, 0.0f);
     EXPECT_EQ(f.left, mono.left);
     EXPECT_EQ(f.right, mono.right);
     EXPECT_EQ(f.bottom, mono.bottom);
@@ -87,17 +87,20 @@ TEST(EyeFrustum, NoEyeSeparationGivesTheMonoFrustumForBothEyes) {
 
 TEST(Frustum, DegenerateInputs) {
   // A minimised window and a focal distance run down to 0 give bounds GL must not see.
-  EXPECT_FALSE(IsFinite(MonoFrustum(800, 0, kAperture, kZNear, kZFar)));
-  EXPECT_FALSE(IsFinite(MonoFrustum(0, 0, kAperture, kZNear, kZFar)));
+  EXPECT_FALSE(IsFinite(MonoFrustum(800, 0, kTop, kZNear, kZFar)));
+  EXPECT_FALSE(IsFinite(MonoFrustum(0, 0, kTop, kZNear, kZFar)));
   for (Eye eye : {Eye::kLeft, Eye::kRight}) {
-    EXPECT_FALSE(IsFinite(EyeFrustum(eye, 800, 0, kAperture, kZNear, kZFar, kFocal, kEyeSep)));
-    EXPECT_FALSE(IsFinite(EyeFrustum(eye, 800, 600, kAperture, kZNear, kZFar, 0.0f, kEyeSep)));
-    EXPECT_FALSE(IsFinite(EyeFrustum(eye, 800, 600, kAperture, kZNear, kZFar, 0.0f, 0.0f)));
+    EXPECT_FALSE(IsFinite(EyeFrustum(eye, 800, 0, kTop, kZNear, kZFar, kEyeSep)));
+    EXPECT_FALSE(IsFinite(
+        EyeFrustum(eye, 800, 600, FrustumTop(kAperture, kZNear, 0.0f), kZNear, kZFar, kEyeSep)));
+    EXPECT_FALSE(IsFinite(
+        EyeFrustum(eye, 800, 600, FrustumTop(kAperture, kZNear, 0.0f), kZNear, kZFar, 0.0f)));
   }
 
   // An aperture of 0 is finite but flat; it is still handed on, and GL refuses it.
-  const Frustum mono_flat = MonoFrustum(800, 600, 0.0f, kZNear, kZFar);
-  const Frustum eye_flat = EyeFrustum(Eye::kLeft, 800, 600, 0.0f, kZNear, kZFar, kFocal, kEyeSep);
+  const Frustum mono_flat = MonoFrustum(800, 600, FrustumTop(0.0f, kZNear, kFocal), kZNear, kZFar);
+  const Frustum eye_flat =
+      EyeFrustum(Eye::kLeft, 800, 600, FrustumTop(0.0f, kZNear, kFocal), kZNear, kZFar, kEyeSep);
   for (const Frustum* f : {&mono_flat, &eye_flat}) {
     EXPECT_TRUE(IsFinite(*f));
     EXPECT_EQ(f->bottom, f->top);
@@ -109,7 +112,7 @@ TEST(Frustum, DegenerateInputs) {
 }
 
 TEST(IsFinite, EveryBoundCounts) {
-  const Frustum good = MonoFrustum(800, 600, kAperture, kZNear, kZFar);
+  const Frustum good = MonoFrustum(800, 600, kTop, kZNear, kZFar);
   ASSERT_TRUE(IsFinite(good));
   float Frustum::*const bounds[] = {&Frustum::left, &Frustum::right, &Frustum::bottom,
                                     &Frustum::top,  &Frustum::znear, &Frustum::zfar};

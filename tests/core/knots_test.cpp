@@ -10,7 +10,7 @@
 
 namespace {
 
-// Nothing here calls BuildKnot: the mesh must already be there from start-up.
+// Nothing here calls BuildKnot: the test program's main builds the mesh, as the viewer's does.
 
 struct KnownVector {
   const char* name;
