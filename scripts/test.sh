@@ -33,9 +33,13 @@ cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANE_SANITIZE
 cmake --build "$asan" -j"$(nproc)" >&2
 cc -shared -fPIC -O2 -o "$asan/keep_modules.so" "$root/tests/sanitizers/keep_modules.c"
 # verify_asan_link_order=0: keep_modules.so, and apitrace in its test, are preloaded first.
+# intercept_tls_get_addr=0: the runtime's guess at the bounds of a dynamic TLS block (Mesa's and
+# LLVM's thread-locals) reads garbage for a block 16 bytes into a page, and the leak checker dies
+# on it at exit (tests/sanitizers/dtls_probe.c). Without the guess, glibc's TLS blocks are still
+# scanned: the checker counts what the dynamic linker allocates as reachable.
 "$root/scripts/with_display.sh" env \
   LD_PRELOAD="$asan/keep_modules.so" \
-  ASAN_OPTIONS="verify_asan_link_order=0:check_initialization_order=1:strict_init_order=1" \
+  ASAN_OPTIONS="verify_asan_link_order=0:intercept_tls_get_addr=0:check_initialization_order=1:strict_init_order=1" \
   LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   LORVANE_SOAK_SECONDS=15 LORVANE_SOAK_WARMUP_SECONDS=0 LORVANE_SOAK_RSS=0 \
