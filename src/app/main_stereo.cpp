@@ -200,9 +200,8 @@ void TStereoForm::RenderFrame() {
   }
   ++FFrames;
   const std::uint32_t now = GetTickCount();
-  // Unsigned difference: a wrap of the tick count still gives the true time since FFpsTick.
-  const std::uint32_t elapsed = now - FFpsTick;
-  if (elapsed >= 500) {
+  if (RateWindowClosed(now, FFpsTick)) {
+    const std::uint32_t elapsed = now - FFpsTick;
     const long double rate = static_cast<long double>(FFrames) / elapsed * 1000.0L;
     FormatRateCaption(rate_caption_, sizeof rate_caption_, rate, FTriangles,
                       UserDecimalSeparator());

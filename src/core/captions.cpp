@@ -70,6 +70,8 @@ std::size_t FormatRateCaption(char* buf, std::size_t size, long double rate, int
   return length;
 }
 
+bool RateWindowClosed(std::uint32_t now, std::uint32_t start) { return now - start >= 500; }
+
 char UserDecimalSeparator() {
   static const char separator = [] {
     // "" takes LC_ALL, LC_NUMERIC or LANG from the environment, as setlocale would, but into a

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The one web address of the project; it begins both captions.
 inline constexpr const char* kWebAddress = "https://lorvane.org";
@@ -16,6 +17,11 @@ std::size_t FormatSettingsText(char* buf, std::size_t size, float aperture, floa
 // "<web address> - Lorvane [<rate> FPS <tris> TRIs]", the rate with two decimals.
 std::size_t FormatRateCaption(char* buf, std::size_t size, long double rate, int triangles,
                               char decimal_separator);
+
+// True when the frame-rate window that began at the tick `start` has closed with a frame
+// ending at `now`: 500 ms or more later, counted unsigned so that a wrap of the tick count
+// still gives the true time.
+bool RateWindowClosed(std::uint32_t now, std::uint32_t start);
 
 // The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG), read without
 // switching the process's own C locale, once; '.' where the locale is unknown.

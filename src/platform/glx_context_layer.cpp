@@ -3,9 +3,9 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "core/pixel_format.h"
 #include "gl/gl_binding.h"
 #include "platform/pixel_format_attribs.h"
 #include "platform/x_errors.h"
@@ -134,62 +134,42 @@ void GlxContextLayer::ReleaseDC(NativeWindow& window, DeviceContext dc) {
   if (--surface->references == 0) DestroySurface(surface);
 }
 
-GLXFBConfig GlxContextLayer::ChooseWindowConfig(const PixelFormatRequest& request) const {
-  // The window shows the screen's own colours: red, green and blue as wide as the default
-  // visual's, and a visual of the default depth (a 32-bit ARGB visual would let a compositor
-  // show the desktop through where alpha is 0).
-  const Visual* screen_visual = DefaultVisual(dpy_, screen_);
-  const int red = std::popcount(screen_visual->red_mask);
-  const int green = std::popcount(screen_visual->green_mask);
-  const int blue = std::popcount(screen_visual->blue_mask);
-  const int visual_depth = DefaultDepth(dpy_, screen_);
+GLXFBConfig GlxContextLayer::ChooseWindowConfig(const PixelFormatRequest& request) {
+  if (!ReadConfigList()) return nullptr;
+  // The window shows the screen's own colours: a visual of the default depth (a 32-bit ARGB
+  // visual would let a compositor show the desktop through where alpha is 0).
+  FormatWish wish;
+  wish.double_buffer = request.double_buffer;
+  wish.level = request.layer;
+  wish.visual_depth = DefaultDepth(dpy_, screen_);
+  wish.color_bits = request.color_bits;
+  wish.depth_bits = request.depth_bits;
+  wish.stencil_bits = request.stencil_bits;
+  wish.accum_bits = request.accum_bits;
+  wish.aux_buffers = request.aux_buffers;
 
-  const int attribs[] = {GLX_X_RENDERABLE,
-                         True,
-                         GLX_DRAWABLE_TYPE,
-                         GLX_WINDOW_BIT,
-                         GLX_RENDER_TYPE,
-                         GLX_RGBA_BIT,
-                         GLX_DOUBLEBUFFER,
-                         request.double_buffer ? True : False,
-                         GLX_RED_SIZE,
-                         red,
-                         GLX_GREEN_SIZE,
-                         green,
-                         GLX_BLUE_SIZE,
-                         blue,
-                         GLX_DEPTH_SIZE,
-                         request.depth_bits,
-                         GLX_STENCIL_SIZE,
-                         request.stencil_bits,
-                         GLX_AUX_BUFFERS,
-                         request.aux_buffers,
-                         GLX_LEVEL,
-                         request.layer,
-                         None};
-  int n = 0;
-  GLXFBConfig* configs = gl::glXChooseFBConfig(dpy_, screen_, attribs, &n);
-  if (configs == nullptr) return nullptr;
-
-  // The sizes above are minimums and GLX sorts deeper buffers first: pick on exact values.
-  GLXFBConfig chosen = nullptr;
-  for (int i = 0; i < n && chosen == nullptr; ++i) {
-    const GLXFBConfig c = configs[i];
-    const int accum = Attrib(dpy_, c, GLX_ACCUM_RED_SIZE) + Attrib(dpy_, c, GLX_ACCUM_GREEN_SIZE) +
-                      Attrib(dpy_, c, GLX_ACCUM_BLUE_SIZE) + Attrib(dpy_, c, GLX_ACCUM_ALPHA_SIZE);
-    const int aux = Attrib(dpy_, c, GLX_AUX_BUFFERS);
-    const bool fits = Attrib(dpy_, c, GLX_RED_SIZE) == red &&
-                      Attrib(dpy_, c, GLX_GREEN_SIZE) == green &&
-                      Attrib(dpy_, c, GLX_BLUE_SIZE) == blue &&
-                      Attrib(dpy_, c, GLX_DEPTH_SIZE) == request.depth_bits &&
-                      Attrib(dpy_, c, GLX_STENCIL_SIZE) == request.stencil_bits &&
-                      (request.accum_bits == 0 ? accum == 0 : accum >= request.accum_bits) &&
-                      (request.aux_buffers == 0 ? aux == 0 : aux >= request.aux_buffers) &&
-                      VisualDepth(dpy_, c) == visual_depth;
-    if (fits) chosen = c;
+  std::vector<FormatDescription> formats(static_cast<std::size_t>(all_config_count_));
+  for (int i = 0; i < all_config_count_; ++i) {
+    const GLXFBConfig c = all_configs_[i];
+    FormatDescription& f = formats[static_cast<std::size_t>(i)];
+    f.rgba = (Attrib(dpy_, c, GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0;
+    f.draw_to_window = (Attrib(dpy_, c, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0 &&
+                       Attrib(dpy_, c, GLX_X_RENDERABLE) == True;
+    f.double_buffer = Attrib(dpy_, c, GLX_DOUBLEBUFFER) == True;
+    f.stereo = Attrib(dpy_, c, GLX_STEREO) == True;
+    f.level = Attrib(dpy_, c, GLX_LEVEL);
+    f.color_bits = Attrib(dpy_, c, GLX_RED_SIZE) + Attrib(dpy_, c, GLX_GREEN_SIZE) +
+                   Attrib(dpy_, c, GLX_BLUE_SIZE) + Attrib(dpy_, c, GLX_ALPHA_SIZE);
+    f.depth_bits = Attrib(dpy_, c, GLX_DEPTH_SIZE);
+    f.stencil_bits = Attrib(dpy_, c, GLX_STENCIL_SIZE);
+    f.accum_bits = Attrib(dpy_, c, GLX_ACCUM_RED_SIZE) + Attrib(dpy_, c, GLX_ACCUM_GREEN_SIZE) +
+                   Attrib(dpy_, c, GLX_ACCUM_BLUE_SIZE) + Attrib(dpy_, c, GLX_ACCUM_ALPHA_SIZE);
+    f.aux_buffers = Attrib(dpy_, c, GLX_AUX_BUFFERS);
+    f.samples = Attrib(dpy_, c, GLX_SAMPLES);
+    if (f.rgba && f.draw_to_window) f.visual_depth = VisualDepth(dpy_, c);
   }
-  XFree(configs);
-  return chosen;
+  const int chosen = ChooseClosestFormat(wish, formats.data(), formats.size());
+  return chosen < 0 ? nullptr : all_configs_[chosen];
 }
 
 bool GlxContextLayer::SetWindowConfig(Surface& surface, const PixelFormatRequest& request) {

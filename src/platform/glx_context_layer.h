@@ -37,12 +37,10 @@ class GlxContextLayer : public ContextLayer {
   DeviceContext GetDC(NativeWindow& window) override;
   void ReleaseDC(NativeWindow& window, DeviceContext dc) override;
 
-  // On a window's DC, the first call picks a config: the request's double buffering, depth
-  // and stencil bits exactly, no accumulation or auxiliary buffers unless asked for, red, green
-  // and blue as wide as the screen's default visual, and a visual of the screen's default
-  // depth. It then has the
-  // window realized with that config's XVisualInfo* (valid only during Realize) and a new
-  // colormap for it, and makes a GLX window on it. Later calls reuse the config.
+  // On a window's DC, the first call picks the closest config of the screen's for the request
+  // (ChooseClosestFormat, with a visual of the screen's default depth), has the window
+  // realized with that config's XVisualInfo* (valid only during Realize) and a new colormap
+  // for it, and makes a GLX window on it. Later calls reuse the config.
   RenderContext CreateContext(DeviceContext dc, const PixelFormatRequest& request) override;
   RenderContext CreateContext(DeviceContext dc) override;
   bool MakeCurrent(DeviceContext dc, RenderContext rc) override;
@@ -105,7 +103,7 @@ class GlxContextLayer : public ContextLayer {
   bool ReadConfigList();
   GLXFBConfig ConfigForFormat(int format);
   int FormatForConfig(GLXFBConfig config);
-  GLXFBConfig ChooseWindowConfig(const PixelFormatRequest& request) const;
+  GLXFBConfig ChooseWindowConfig(const PixelFormatRequest& request);
   bool SetWindowConfig(Surface& surface, const PixelFormatRequest& request);
   // A GLX context for the config, sharing display lists with share unless it is null; null
   // when GLX refuses it.

@@ -68,6 +68,25 @@ TEST(RateCaption, AddressTitleRateAndTriangles) {
       << "the rate caption begins with the initial caption";
 }
 
+TEST(RateCaption, WindowClosesAt500MsAndAcrossTheTickWrap) {
+  struct Case {
+    std::uint32_t now, start;
+    bool closed;
+  };
+  const Case cases[] = {
+      {1499, 1000, false},
+      {1500, 1000, true},
+      {1501, 1000, true},
+      {500, 0, true},
+      {0, 0, false},
+      {243, 0xFFFFFF00u, false},  // 499 across the wrap
+      {244, 0xFFFFFF00u, true},   // 500 across the wrap
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RateWindowClosed(c.now, c.start), c.closed) << c.now << " since " << c.start;
+  }
+}
+
 TEST(Captions, TruncateIntoASmallBufferAndStayTerminated) {
   char buf[12];
   std::memset(buf, 'x', sizeof buf);

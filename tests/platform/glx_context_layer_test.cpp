@@ -71,6 +71,26 @@ TEST_F(GlxLayer, WindowThatCannotBeRealizedGetsNoContext) {
   layer_->ReleaseDC(window, dc);
 }
 
+// The colormap made for a window's visual goes with the window's last DC: FreeColormap sets
+// the colormap of every window that still uses it to None.
+TEST_F(GlxLayer, ReleasingTheLastDCFreesTheWindowsColormap) {
+  PlainXWindow window(dpy_, 16, 16);
+  const DeviceContext dc = layer_->GetDC(window);
+  ASSERT_NE(layer_->CreateContext(dc, PixelFormatRequest{}), RenderContext::kNone);
+  ASSERT_EQ(layer_->GetDC(window), dc);
+  auto colormap = [&] {
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(dpy_, window.NativeId(), &attributes);
+    return attributes.colormap;
+  };
+  ASSERT_NE(colormap(), 0u);
+  ASSERT_NE(colormap(), DefaultColormap(dpy_, DefaultScreen(dpy_)));
+  layer_->ReleaseDC(window, dc);
+  EXPECT_NE(colormap(), 0u) << "freed while a DC was still held";
+  layer_->ReleaseDC(window, dc);
+  EXPECT_EQ(colormap(), 0u);
+}
+
 TEST_F(GlxLayer, NoContextCurrentAfterMakeCurrentWithZero) {
   EXPECT_TRUE(layer_->MakeCurrent(DeviceContext::kNone, RenderContext::kNone));
   EXPECT_EQ(gl::glXGetCurrentContext(), nullptr);
