@@ -1,43 +1,37 @@
-// The bare reference renderer: the viewer's frame and nothing else. The same display lists,
-// transforms, pixel buffer, context layer and GL as the viewer, on a plain X window of the
-// screen's size, with no toolkit, no caption and no event handling in its loop; the motion
-// follows the viewer's 20 ms timer. Its frame rate is what the viewer can reach on this driver.
+// The bare reference renderer: the viewer's frame and nothing else. It draws with the viewer's
+// own scene module (lists, passes, projections, pixel buffer and composition) through the same
+// context layer and GL, on a plain X window of the screen's size, with no toolkit, no caption and
+// no event handling in its loop; the motion advances through the viewer's own timer tick every
+// 20 ms of the clock. Its frame rate is what the viewer can reach on this driver.
 //
 //   lorvane_reference [-stereo] [-L.. -R..] [--warmup=S] [--seconds=S] [--frames=N]
 //
 // Times from the first swapped frame: a warm-up of S seconds, then frames are counted over the
-// stretch; prints one line of key=value pairs and exits 0. --frames=N draws N frames and stops.
+// stretch; prints one line of key=value pairs and exits 0 (1 when it cannot draw the viewer's
+// frame, 2 after a GL error). --frames=N draws N frames and stops.
 #include <X11/Xlib.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "app/scene.h"
 #include "clock.h"
-#include "core/camera.h"
 #include "core/command_line.h"
 #include "core/interaction.h"
 #include "core/knots.h"
-#include "core/primitives.h"
 #include "gl/gl_api.h"
 #include "gl/gl_binding.h"
-#include "platform/context_layer.h"
-#include "platform/glPBuffer.h"
 #include "platform/glx_context_layer.h"
 #include "platform/plain_x_window.h"
-#include "timer_rule.h"
 
 namespace {
 
-constexpr int kPixelBufferSize = 1024;
-constexpr int kTrimThreshold = 256 << 20;
+constexpr double kTickSeconds = 0.020;  // the viewer's Timer1
 
 struct Options {
   CommandLine viewer;  // the viewer's own arguments, read as the viewer reads them
@@ -46,20 +40,14 @@ struct Options {
   long frames = 0;  // > 0: draw this many frames, no timing
 };
 
-bool ReadValue(std::string_view arg, std::string_view key, std::string& value) {
-  if (arg.substr(0, key.size()) != key) return false;
-  value = std::string(arg.substr(key.size()));
-  return true;
-}
-
 Options ParseOptions(int argc, char** argv) {
   Options options;
   options.viewer = ParseCommandLine(argc, argv);  // ignores what it does not know
   for (int i = 1; i < argc; ++i) {
-    std::string value;
-    if (ReadValue(argv[i], "--warmup=", value)) options.warmup = std::atof(value.c_str());
-    if (ReadValue(argv[i], "--seconds=", value)) options.seconds = std::atof(value.c_str());
-    if (ReadValue(argv[i], "--frames=", value)) options.frames = std::atol(value.c_str());
+    const char* arg = argv[i];
+    if (std::strncmp(arg, "--warmup=", 9) == 0) options.warmup = std::atof(arg + 9);
+    if (std::strncmp(arg, "--seconds=", 10) == 0) options.seconds = std::atof(arg + 10);
+    if (std::strncmp(arg, "--frames=", 9) == 0) options.frames = std::atol(arg + 9);
   }
   return options;
 }
@@ -82,34 +70,7 @@ long PeakResidentKb() {
   return kb;
 }
 
-// The same calls as the viewer's SetupMaterial.
-void SetupMaterial() {
-  static const GLfloat kDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-  static const GLfloat kSpecular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  static const GLfloat kShininess[1] = {100.0f};
-  gl::glMaterialfv(GL_FRONT, GL_DIFFUSE, kDiffuse);
-  gl::glMaterialfv(GL_FRONT, GL_SPECULAR, kSpecular);
-  gl::glMaterialfv(GL_FRONT, GL_SHININESS, kShininess);
-  gl::glEnable(GL_LIGHTING);
-  gl::glEnable(GL_LIGHT0);
-  gl::glEnable(GL_DEPTH_TEST);
-  gl::glShadeModel(GL_SMOOTH);
-}
-
-// The projection of the current context, leaving the modelview identity current.
-void SetProjection(const Frustum& f) {
-  gl::glMatrixMode(GL_PROJECTION);
-  gl::glLoadIdentity();
-  gl::glFrustum(f.left, f.right, f.bottom, f.top, f.znear, f.zfar);
-  gl::glMatrixMode(GL_MODELVIEW);
-  gl::glLoadIdentity();
-}
-
-void SetColorMask(const TColorMask& mask) {
-  gl::glColorMask(mask.Red, mask.Green, mask.Blue, GL_TRUE);
-}
-
-// The scene's values, with the viewer's start values and types.
+// The values the viewer's form starts with.
 struct Scene {
   float rot_x = 0.0f;
   float rot_y = 0.0f;
@@ -125,44 +86,12 @@ struct Scene {
   int triangles = 0;
 };
 
-// Four list calls with the viewer's transforms.
-void DrawScene(Scene& s) {
-  s.triangles = 0;
-
-  gl::glPushMatrix();
-  gl::glTranslatef(-2, -1, -14);
-  gl::glRotatef(s.rot_x, 1, 0, 0);
-  gl::glRotatef(s.rot_y, 0, 1, 0);
-  gl::glCallList(s.knot_list);
-  gl::glPopMatrix();
-  s.triangles += KnotTriangleCount();
-
-  gl::glPushMatrix();
-  gl::glTranslatef(0, 0, -25);
-  gl::glRotatef(static_cast<float>(s.rot_x + 90.0L), 1, 0, 0);
-  gl::glRotatef(static_cast<float>(s.rot_y + 45.0L), 0, 1, 0);
-  gl::glCallList(s.knot_list);
-  gl::glPopMatrix();
-  s.triangles += KnotTriangleCount();
-
-  gl::glPushMatrix();
-  gl::glTranslatef(3, static_cast<float>(std::sin(s.orbit / 4)), static_cast<float>(-s.orbit));
-  gl::glCallList(s.sphere_list);
-  gl::glPopMatrix();
-  s.triangles += SphereTriangles;
-
-  gl::glPushMatrix();
-  gl::glTranslatef(-2, -1, -19);
-  gl::glCallList(s.sphere_list);
-  gl::glPopMatrix();
-  s.triangles += SphereTriangles;
-}
-
 class Renderer {
  public:
-  Renderer(GlxContextLayer& layer, PlainXWindow& window, const Options& options)
-      : layer_(layer), window_(window), options_(options) {}
+  Renderer(GlxContextLayer& layer, PlainXWindow& window, const CommandLine& viewer)
+      : layer_(layer), window_(window), viewer_(viewer) {}
 
+  // FormShow's steps; false when the viewer's frame cannot be drawn here.
   bool Start(int width, int height) {
     dc_ = layer_.GetDC(window_);
     PixelFormatRequest request;
@@ -173,22 +102,16 @@ class Renderer {
     if (dc_ == DeviceContext::kNone || rc_ == RenderContext::kNone ||
         !ActivateRenderingContext(layer_, dc_, rc_))
       return false;
-    if (options_.viewer.stereo) {
-      if (!ResizeStereo(width, height)) return false;
+    const FrustumTopResult top = FrustumTop(scene_.aperture, scene_.znear, scene_.focal);
+    if (viewer_.stereo) {
+      ResizeStereo(layer_, dc_, rc_, pixel_buffer_, width, height, top, scene_.znear, scene_.zfar,
+                   scene_.eye_sep);
+      if (!pixel_buffer_->Complete()) return false;
     } else {
-      ResizeMono(width, height);
+      ResizeMono(width, height, top, scene_.znear, scene_.zfar);
     }
     SetupMaterial();
-
-    scene_.knot_list = gl::glGenLists(1);
-    gl::glNewList(scene_.knot_list, GL_COMPILE);
-    DrawKnot();
-    gl::glEndList();
-
-    scene_.sphere_list = gl::glGenLists(1);
-    gl::glNewList(scene_.sphere_list, GL_COMPILE);
-    DrawSphere(96, 96);
-    gl::glEndList();
+    CompileSceneLists(scene_.knot_list, scene_.sphere_list);
     return true;
   }
 
@@ -201,16 +124,18 @@ class Renderer {
 
   // One frame, as the viewer's RenderFrame draws it, then the swap.
   void Frame() {
+    const auto pass = [this] {
+      scene_.triangles = DrawScenePass(scene_.knot_list, scene_.sphere_list, scene_.rot_x,
+                                       scene_.rot_y, scene_.orbit);
+    };
     if (pixel_buffer_) {
-      StereoFrame();
+      DrawAnaglyphFrame(*pixel_buffer_, scene_.eye_sep, viewer_.left_mask, viewer_.right_mask,
+                        pass);
     } else {
-      gl::glClearColor(0, 0, 0, 0);
-      gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      gl::glLoadIdentity();
-      DrawScene(scene_);
+      BeginPass();
+      pass();
     }
-    const GLenum error = gl::glGetError();
-    if (error != GL_NO_ERROR) ++errors_;
+    if (gl::glGetError() != GL_NO_ERROR) ++errors_;
     layer_.SwapBuffers(dc_);
   }
 
@@ -219,94 +144,9 @@ class Renderer {
   long Errors() const { return errors_; }
 
  private:
-  void ResizeMono(int width, int height) {
-    gl::glViewport(0, 0, width, height);
-    const Frustum frustum =
-        MonoFrustum(width, height, FrustumTop(scene_.aperture, scene_.znear, scene_.focal),
-                    scene_.znear, scene_.zfar);
-    SetProjection(frustum);
-  }
-
-  bool ResizeStereo(int width, int height) {
-    const FrustumTopResult top = FrustumTop(scene_.aperture, scene_.znear, scene_.focal);
-    const Frustum right =
-        EyeFrustum(Eye::kRight, width, height, top, scene_.znear, scene_.zfar, scene_.eye_sep);
-    const Frustum left =
-        EyeFrustum(Eye::kLeft, width, height, top, scene_.znear, scene_.zfar, scene_.eye_sep);
-    gl::glViewport(0, 0, width, height);
-    SetProjection(right);
-
-    pixel_buffer_ = TPixelBuffer::Create(layer_, kPixelBufferSize, kPixelBufferSize, dc_, rc_);
-    if (!pixel_buffer_->Complete()) {
-      std::fprintf(stderr, "lorvane_reference: the pixel buffer could not be built:\n");
-      for (const std::string& line : pixel_buffer_->Log())
-        std::fprintf(stderr, "  %s\n", line.c_str());
-      return false;
-    }
-    layer_.ShareLists(rc_, pixel_buffer_->FPBufferRC());
-    pixel_buffer_->MakeCurrent();
-    SetupMaterial();
-    gl::glViewport(0, 0, kPixelBufferSize, kPixelBufferSize);
-    SetProjection(left);
-    pixel_buffer_->RestoreContext();
-    return true;
-  }
-
-  // The viewer's two eye passes and the additive quad, with the same state changes.
-  void StereoFrame() {
-    const float half_sep = static_cast<float>(static_cast<long double>(scene_.eye_sep) / 2);
-    pixel_buffer_->MakeCurrent();
-    gl::glClearColor(0, 0, 0, 0);
-    gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gl::glLoadIdentity();
-    gl::glTranslatef(half_sep, 0, 0);
-    SetColorMask(options_.viewer.left_mask);
-    DrawScene(scene_);
-    pixel_buffer_->RestoreContext();
-
-    gl::glClearColor(0, 0, 0, 0);
-    gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gl::glLoadIdentity();
-    gl::glTranslatef(-half_sep, 0, 0);
-    SetColorMask(options_.viewer.right_mask);
-    DrawScene(scene_);
-
-    gl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl::glDepthFunc(GL_ALWAYS);
-    gl::glMatrixMode(GL_PROJECTION);
-    gl::glPushMatrix();
-    gl::glLoadIdentity();
-    gl::glOrtho(0, 1, 1, 0, -1, 1);
-    gl::glMatrixMode(GL_MODELVIEW);
-    gl::glLoadIdentity();
-    gl::glDisable(GL_LIGHTING);
-    gl::glEnable(GL_TEXTURE_2D);
-    pixel_buffer_->BindTexture();
-    gl::glEnable(GL_BLEND);
-    gl::glBlendFunc(GL_ONE, GL_ONE);
-    gl::glBegin(GL_QUADS);
-    gl::glTexCoord2f(1, 0);
-    gl::glVertex2f(1, 1);
-    gl::glTexCoord2f(1, 1);
-    gl::glVertex2f(1, 0);
-    gl::glTexCoord2f(0, 1);
-    gl::glVertex2f(0, 0);
-    gl::glTexCoord2f(0, 0);
-    gl::glVertex2f(0, 1);
-    gl::glEnd();
-    gl::glDisable(GL_BLEND);
-    gl::glEnable(GL_LIGHTING);
-    gl::glDisable(GL_TEXTURE_2D);
-    pixel_buffer_->ReleaseTexture();
-    gl::glMatrixMode(GL_PROJECTION);
-    gl::glPopMatrix();
-    gl::glMatrixMode(GL_MODELVIEW);
-    gl::glDepthFunc(GL_LESS);
-  }
-
   GlxContextLayer& layer_;
   PlainXWindow& window_;
-  const Options& options_;
+  const CommandLine& viewer_;
   DeviceContext dc_ = DeviceContext::kNone;
   RenderContext rc_ = RenderContext::kNone;
   std::unique_ptr<TPixelBuffer> pixel_buffer_;
@@ -319,12 +159,8 @@ class Renderer {
 int main(int argc, char** argv) {
   gl::MaskFloatingPointExceptions();
   BuildKnot();
-  // llvmpipe bins every scene into ~20 MiB of 64 KiB blocks and frees them once the scene is
-  // drawn. With glibc's default thresholds free() then hands the top of the heap back with brk
-  // whenever the freed blocks reach it, and the next frame faults every page in again: about
-  // half the frame, and whether it happens depends on where other allocations landed. Keeping
-  // the heap is not drawing or swapping, so the limit keeps it.
-  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  // As the viewer's main: the software driver's per-pass scene blocks stay in the heap.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   const Options options = ParseOptions(argc, argv);
   Display* dpy = XOpenDisplay(nullptr);
   if (dpy == nullptr) {
@@ -340,12 +176,12 @@ int main(int argc, char** argv) {
   {
     GlxContextLayer layer(dpy, screen);
     PlainXWindow window(dpy, width, height, "lorvane_reference");
-    Renderer renderer(layer, window, options);
-    // Armed before the context exists, as the viewer's timer is armed with its form.
-    TimerRule timer;
-    timer.Start(Now());
+    Renderer renderer(layer, window, options.viewer);
+    // Armed before the context exists, as the viewer's timer is armed with its form; late ticks
+    // are caught up, so the motion keeps to the clock as the viewer's does.
+    double next_tick = Now() + kTickSeconds;
     if (!renderer.Start(width, height)) {
-      std::fprintf(stderr, "lorvane_reference: no GL context\n");
+      std::fprintf(stderr, "lorvane_reference: cannot draw the viewer's frame here\n");
       return 1;
     }
     const std::string renderer_name = reinterpret_cast<const char*>(gl::glGetString(GL_RENDERER));
@@ -357,7 +193,7 @@ int main(int argc, char** argv) {
     long faults_begin = 0, faults = 0;
     bool measuring = false;
     for (;;) {
-      timer.Run(Now(), [&] { renderer.Tick(); });
+      for (; Now() >= next_tick; next_tick += kTickSeconds) renderer.Tick();
       renderer.Frame();
       ++frames;
       if (options.frames > 0) {

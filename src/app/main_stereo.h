@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/scene.h"
 #include "core/camera.h"
 #include "core/command_line.h"
 #include "platform/context_layer.h"
@@ -75,11 +76,6 @@ class TStereoForm : public TForm {
   void OnMouseUp(int button, int x, int y) override { FormMouseUp(button, x, y); }
 
  private:
-  void ResizeMono(int width, int height, FrustumTopResult top);
-  void ResizeStereo(int width, int height, FrustumTopResult top);
-  void RenderStereoFrame();
-  void CreatePixelBuffer();
-
   ContextLayer& layer_;
   int argc_;
   const char* const* argv_;
@@ -90,6 +86,3 @@ class TStereoForm : public TForm {
 
 // Colour bits to ask for: the screen's depth, at least 16, and 32 for a 24-bit screen.
 int DesktopColorBits(ContextLayer& layer);
-
-// Lighting and material of the context that is current.
-void SetupMaterial();
