@@ -90,7 +90,11 @@ std::unique_ptr<TPixelBuffer> CreatePixelBuffer(ContextLayer& layer, DeviceConte
   auto buffer = TPixelBuffer::Create(layer, kPixelBufferSize, kPixelBufferSize, dc, rc);
   if (!buffer->Complete()) {
     // Said once: from now on anaglyph frames show the right eye alone.
-    Report("the pixel buffer for the left eye could not be built:");
+    if (const char* reason = layer.OffscreenUnavailableReason()) {
+      Report("the pixel buffer for the left eye could not be built (%s):", reason);
+    } else {
+      Report("the pixel buffer for the left eye could not be built:");
+    }
     for (const std::string& line : buffer->Log()) Report("  %s", line.c_str());
     return buffer;
   }

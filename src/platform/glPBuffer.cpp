@@ -67,9 +67,6 @@ void TPixelBuffer::Construct() {
   if (!layer_.ChoosePixelFormat(current_dc, kPixelFormatIntAttribs, kPixelFormatFloatAttribs,
                                 kMaxFormats, formats, &count)) {
     FLog_.push_back(Line("wglChoosePixelFormatARB", "No suitable pixelformat found"));
-    if (const char* reason = layer_.OffscreenUnavailableReason()) {
-      FLog_.push_back(Line("wglChoosePixelFormatARB", reason));
-    }
     return;
   }
   FLog_.push_back(Line("wglChoosePixelFormatARB", Number(count) + " suitable pixelformats found"));

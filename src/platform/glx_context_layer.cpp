@@ -210,10 +210,7 @@ GLXContext GlxContextLayer::CreateGlxContext(GLXFBConfig config, GLXContext shar
 }
 
 RenderContext GlxContextLayer::NewContext(GLXFBConfig config) {
-  GLXContext glx = CreateGlxContext(config, nullptr);
-  if (glx == nullptr) return RenderContext::kNone;
   auto context = std::make_unique<Context>();
-  context->glx = glx;
   context->config = config;
   contexts_.push_back(std::move(context));
   return HandleOf<RenderContext>(contexts_.back().get());
@@ -248,6 +245,10 @@ bool GlxContextLayer::MakeCurrent(DeviceContext dc, RenderContext rc) {
   const GLXDrawable drawable =
       surface->pixmap != nullptr ? surface->pixmap->glx_pixmap : surface->glx_window;
   if (drawable == 0) return false;
+  if (!Materialize(*context)) {
+    ReleaseCurrent();
+    return false;
+  }
 
   bool made = false;
   if (drawable == context->last_drawable) {
@@ -263,7 +264,6 @@ bool GlxContextLayer::MakeCurrent(DeviceContext dc, RenderContext rc) {
     ReleaseCurrent();
     return false;
   }
-  context->been_current = true;
   context->last_drawable = drawable;
   current_dc_ = surface;
   current_rc_ = context;
@@ -286,21 +286,42 @@ bool GlxContextLayer::DeleteContext(RenderContext rc) {
 void GlxContextLayer::DestroyContext(Context* context) {
   // GLX would keep a current context alive until released; a deleted one must not stay current.
   if (context == current_rc_) ReleaseCurrent();
-  gl::glXDestroyContext(dpy_, context->glx);
+  // Lists shared with this context outlive it in the contexts that joined them.
+  for (const auto& other : contexts_) {
+    if (other->share != context) continue;
+    if (context->glx != nullptr) {
+      Materialize(*other);
+    } else {
+      other->share = context->share;
+    }
+  }
+  if (context->glx != nullptr) gl::glXDestroyContext(dpy_, context->glx);
   Erase(contexts_, context);
+}
+
+bool GlxContextLayer::Materialize(Context& context) {
+  if (context.glx != nullptr) return true;
+  GLXContext share = nullptr;
+  if (context.share != nullptr) {
+    if (!Materialize(*context.share)) return false;
+    share = context.share->glx;
+  }
+  context.glx = CreateGlxContext(context.config, share);
+  context.share = nullptr;
+  return context.glx != nullptr;
 }
 
 bool GlxContextLayer::ShareLists(RenderContext first, RenderContext second) {
   Context* source = FindContext(first);
   Context* target = FindContext(second);
   if (source == nullptr || target == nullptr || source == target) return false;
-  // GLX joins display-list spaces only when a context is created. A context that has never
-  // been current holds no lists yet, so it can be swapped for one that shares.
-  if (target->been_current) return false;
-  GLXContext shared = CreateGlxContext(target->config, source->glx);
-  if (shared == nullptr) return false;
-  gl::glXDestroyContext(dpy_, target->glx);
-  target->glx = shared;
+  // GLX joins display-list spaces only when a context is created, so the target's GLX context
+  // is made later, on its first make-current, sharing with the source's.
+  if (target->glx != nullptr || target->share != nullptr) return false;
+  for (const Context* c = source; c != nullptr; c = c->share) {
+    if (c == target) return false;
+  }
+  target->share = source;
   return true;
 }
 
@@ -410,7 +431,8 @@ bool GlxContextLayer::ChoosePixelFormat(DeviceContext dc, const int* int_attribs
 
   int n = 0;
   GLXFBConfig* configs = gl::glXChooseFBConfig(dpy_, screen_, glx.data(), &n);
-  if (configs == nullptr) return false;
+  // As wglChoosePixelFormatARB: a request that matches nothing succeeds with a count of 0.
+  if (configs == nullptr) return true;
 
   // Depth-32 visuals first: an RGBA pixmap on a depth-24 visual fails every flush with BadMatch.
   unsigned written = 0;
@@ -428,7 +450,7 @@ bool GlxContextLayer::ChoosePixelFormat(DeviceContext dc, const int* int_attribs
   }
   XFree(configs);
   *count = written;
-  return written > 0;
+  return true;
 }
 
 PBufferHandle GlxContextLayer::CreatePbuffer(DeviceContext dc, int format, int width, int height,

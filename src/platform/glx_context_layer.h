@@ -41,12 +41,15 @@ class GlxContextLayer : public ContextLayer {
   // (ChooseClosestFormat, with a visual of the screen's default depth), has the window
   // realized with that config's XVisualInfo* (valid only during Realize) and a new colormap
   // for it, and makes a GLX window on it. Later calls reuse the config.
+  // A rendering context gets its one GLX context on its first MakeCurrent (GLX joins list
+  // spaces only at creation), so a refusal by GLX shows there: MakeCurrent fails and leaves no
+  // context current.
   RenderContext CreateContext(DeviceContext dc, const PixelFormatRequest& request) override;
   RenderContext CreateContext(DeviceContext dc) override;
   bool MakeCurrent(DeviceContext dc, RenderContext rc) override;
   bool DeleteContext(RenderContext rc) override;
-  // Replaces second's GLX context by one created sharing with first's; false once second has
-  // been current.
+  // Has second's GLX context made in first's list space; false once second has its GLX context
+  // (it has been current) or has been given a context to share with already.
   bool ShareLists(RenderContext first, RenderContext second) override;
   bool SwapBuffers(DeviceContext dc) override;
   // Reads glXQueryExtensionsString and resolves gl::glXBindTexImageEXT and
@@ -85,7 +88,7 @@ class GlxContextLayer : public ContextLayer {
   struct Context {
     GLXContext glx = nullptr;
     GLXFBConfig config = nullptr;
-    bool been_current = false;
+    Context* share = nullptr;       // whose lists its GLX context joins when it is made
     GLXDrawable last_drawable = 0;  // a new pairing is checked for X errors once
   };
   struct Offscreen {
@@ -109,6 +112,9 @@ class GlxContextLayer : public ContextLayer {
   // when GLX refuses it.
   GLXContext CreateGlxContext(GLXFBConfig config, GLXContext share);
   RenderContext NewContext(GLXFBConfig config);
+  // Makes the context's GLX context on its first use, in the list space of the context it was
+  // told to share with (made first when need be); false when GLX refuses.
+  bool Materialize(Context& context);
   void DestroySurface(Surface* surface);
   void DestroyContext(Context* context);
   void DestroyOffscreen(Offscreen* offscreen);

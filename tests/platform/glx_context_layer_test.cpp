@@ -7,6 +7,7 @@
 #include "glx_fixture.h"
 #include "platform/glPBuffer.h"
 #include "platform/pixel_format_attribs.h"
+#include "support/forwarding_layer.h"
 
 namespace {
 
@@ -177,7 +178,6 @@ TEST_F(GlxLayer, OffscreenFormatsBindToRGBATexturesWithDepth32VisualsFirst) {
 TEST_F(GlxLayer, OffscreenChoiceRefusesWhatItCannotTranslate) {
   const int unknown_attribute[] = {pfa::kSupportOpenGL, 1, 0x2003, 0x2027, 0};
   const int no_pbuffer[] = {pfa::kDrawToPbuffer, 0, 0};
-  const int too_deep[] = {pfa::kDepthBits, 1000, 0};
   const float float_attribute[] = {0x2015, 1.0f, 0.0f};
   struct Case {
     const char* name;
@@ -186,7 +186,6 @@ TEST_F(GlxLayer, OffscreenChoiceRefusesWhatItCannotTranslate) {
   };
   const Case cases[] = {{"unknown attribute", unknown_attribute, kPixelFormatFloatAttribs},
                         {"no pbuffer drawing", no_pbuffer, kPixelFormatFloatAttribs},
-                        {"nothing matches", too_deep, kPixelFormatFloatAttribs},
                         {"a float attribute", kPixelFormatIntAttribs, float_attribute}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,6 +194,29 @@ TEST_F(GlxLayer, OffscreenChoiceRefusesWhatItCannotTranslate) {
     EXPECT_FALSE(layer_->ChoosePixelFormat(dc_, c.ints, c.floats, 65, formats, &count));
     EXPECT_EQ(formats[0], 0);
   }
+}
+
+// The real layer, asked for a depth no config has whatever the pixel buffer asks for.
+class NothingMatchesLayer : public ForwardingLayer {
+ public:
+  using ForwardingLayer::ForwardingLayer;
+  bool ChoosePixelFormat(DeviceContext dc, const int*, const float* float_attribs,
+                         unsigned max_formats, int* formats, unsigned* count) override {
+    static const int kTooDeep[] = {pfa::kDepthBits, 1000, 0};
+    return inner_.ChoosePixelFormat(dc, kTooDeep, float_attribs, max_formats, formats, count);
+  }
+};
+
+// As the WGL call: a choice that matches nothing succeeds with a count of 0, and the pbuffer is
+// then asked for with format 0, which is refused.
+TEST_F(GlxLayer, AChoiceThatMatchesNothingSucceedsWithNoFormat) {
+  NothingMatchesLayer layer(*layer_);
+  auto buffer = TPixelBuffer::Create(layer, 1024, 1024, dc_, rc_);
+  const std::vector<std::string> log = buffer->Log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2], "PixelBuffer->wglChoosePixelFormatARB->0 suitable pixelformats found");
+  EXPECT_EQ(log[3], "PixelBuffer->wglCreatePBufferARB->Couldn't obtain valid handle");
+  EXPECT_EQ(buffer->FPBuffer(), PBufferHandle::kNone);
 }
 
 TEST_F(GlxLayer, FailedPixmapsGiveNoHandleAndTheLayerCarriesOn) {
@@ -267,6 +289,25 @@ TEST_F(GlxLayer, PbufferReportsItsSizeAndGetsAContextOfItsOwn) {
   EXPECT_FALSE(layer_->DestroyPbuffer(pbuffer));
 }
 
+GLXContext RefuseContext(Display*, GLXFBConfig, int, GLXContext, Bool) { return nullptr; }
+
+// GLX contexts are made on first use: a context GLX refuses fails its first make-current, which
+// leaves none current, as any failed make-current does.
+TEST_F(GlxLayer, AContextGlxRefusesFailsItsFirstMakeCurrent) {
+  const RenderContext fresh = layer_->CreateContext(dc_);
+  ASSERT_NE(fresh, RenderContext::kNone);
+  const auto real = gl::glXCreateNewContext;
+  gl::glXCreateNewContext = RefuseContext;
+  const bool made = layer_->MakeCurrent(dc_, fresh);
+  gl::glXCreateNewContext = real;
+  EXPECT_FALSE(made);
+  EXPECT_EQ(layer_->GetCurrentDC(), DeviceContext::kNone);
+  EXPECT_EQ(gl::glXGetCurrentContext(), nullptr);
+  EXPECT_TRUE(layer_->MakeCurrent(dc_, fresh));
+  EXPECT_TRUE(layer_->MakeCurrent(dc_, rc_));
+  EXPECT_TRUE(layer_->DeleteContext(fresh));
+}
+
 TEST_F(GlxLayer, ListsAreSharedOnlyWithAContextNeverCurrent) {
   const RenderContext fresh = layer_->CreateContext(dc_);
   ASSERT_NE(fresh, RenderContext::kNone);
@@ -328,11 +369,10 @@ TEST_F(GlxLayer, ExtensionStringDecidesWhetherOffscreenBuffersExist) {
     EXPECT_EQ(layer_->CreatePbuffer(dc_, format, 16, 16, kPbufferAttribs), PBufferHandle::kNone);
 
     auto buffer = TPixelBuffer::Create(*layer_, 1024, 1024, dc_, rc_);
-    ASSERT_EQ(buffer->Log().size(), 4u);
+    // The reason is the viewer's to report, not a line of the log.
+    ASSERT_EQ(buffer->Log().size(), 3u);
     EXPECT_EQ(buffer->Log()[2],
               "PixelBuffer->wglChoosePixelFormatARB->No suitable pixelformat found");
-    EXPECT_EQ(buffer->Log()[3],
-              "PixelBuffer->wglChoosePixelFormatARB->GLX_EXT_texture_from_pixmap is not available");
     buffer->BindTexture();
     buffer->ReleaseTexture();
   }

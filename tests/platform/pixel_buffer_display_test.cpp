@@ -31,6 +31,41 @@ constexpr Rgb kRed = {255, 0, 0};
 constexpr Rgb kGreen = {0, 255, 0};
 constexpr Rgb kBlue = {0, 0, 255};
 
+// Counts the GLX contexts made and destroyed through the binding while it lives.
+class GlxContextCount {
+ public:
+  GlxContextCount() {
+    made = destroyed = 0;
+    real_create = gl::glXCreateNewContext;
+    real_destroy = gl::glXDestroyContext;
+    gl::glXCreateNewContext = Create;
+    gl::glXDestroyContext = Destroy;
+  }
+  ~GlxContextCount() {
+    gl::glXCreateNewContext = real_create;
+    gl::glXDestroyContext = real_destroy;
+  }
+  GlxContextCount(const GlxContextCount&) = delete;
+  GlxContextCount& operator=(const GlxContextCount&) = delete;
+
+  static inline int made = 0;
+  static inline int destroyed = 0;
+
+ private:
+  static GLXContext Create(Display* dpy, GLXFBConfig config, int type, GLXContext share,
+                           Bool direct) {
+    GLXContext glx = real_create(dpy, config, type, share, direct);
+    made += glx != nullptr;
+    return glx;
+  }
+  static void Destroy(Display* dpy, GLXContext glx) {
+    ++destroyed;
+    real_destroy(dpy, glx);
+  }
+  static inline decltype(gl::glXCreateNewContext) real_create = nullptr;
+  static inline decltype(gl::glXDestroyContext) real_destroy = nullptr;
+};
+
 class PixelBufferOnGlx : public GlxFixture {
  protected:
   static constexpr int kBufferSize = 1024;
@@ -120,7 +155,10 @@ TEST_F(PixelBufferOnGlx, BuiltBufferLogsSixLinesAndLeavesItsTextureBoundInTheWin
   EXPECT_EQ(gl::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// GLX shares lists only when a context is made: the buffer's one GLX context is made once,
+// already sharing, instead of being made and then replaced by a sharing one.
 TEST_F(PixelBufferOnGlx, ListsCompiledInTheWindowContextAfterSharingDrawInTheBuffer) {
+  GlxContextCount count;
   auto buffer = CreateBuffer();
   ASSERT_TRUE(buffer->Complete());
   ASSERT_TRUE(layer_->ShareLists(rc_, buffer->FPBufferRC()));
@@ -139,6 +177,10 @@ TEST_F(PixelBufferOnGlx, ListsCompiledInTheWindowContextAfterSharingDrawInTheBuf
   EXPECT_TRUE(Near(Pixel(kBufferSize / 2, kBufferSize / 2), kGreen));
   buffer->RestoreContext();
   EXPECT_EQ(layer_->GetCurrentDC(), dc_);
+  EXPECT_EQ(count.made, 1);
+  EXPECT_EQ(count.destroyed, 0);
+  buffer.reset();
+  EXPECT_EQ(count.destroyed, 1);
 }
 
 TEST_F(PixelBufferOnGlx, WindowSamplesWhatTheBufferDrewUprightFrameAfterFrame) {

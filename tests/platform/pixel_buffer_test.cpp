@@ -198,13 +198,13 @@ const std::vector<ConstructionCase>& ConstructionCases() {
        {},
        {},
        {}},
+      // The layer's reason is not a step: the log keeps to the steps' lines.
       {"choice fails, with a reason",
        With([](Script& s) {
          s.choose_result = false;
          s.reason = "GLX_EXT_texture_from_pixmap is not available";
        }),
-       {kCreating, kGotDC, kNoFormat,
-        "PixelBuffer->wglChoosePixelFormatARB->GLX_EXT_texture_from_pixmap is not available"},
+       {kCreating, kGotDC, kNoFormat},
        {},
        {},
        {}},
