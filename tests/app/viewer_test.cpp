@@ -71,12 +71,19 @@ TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
   EXPECT_TRUE(WaitUntil([&] { return GeometryOf(dpy, window).width >= 1270; }, seconds(5)))
       << GeometryOf(dpy, window).width;
   EXPECT_GT(GeometryOf(dpy, window).height, 900);
-  const Image image = Capture(dpy, window);
+  // The window is at its new size before a frame of that size is drawn: wait for the picture.
   int red = 0, cyan = 0;
-  for (std::uint32_t p : image.pixels) {
-    red += Red(p) > 128 && Green(p) < 32;
-    cyan += Red(p) < 32 && Green(p) > 128;
-  }
+  WaitUntil(
+      [&] {
+        const Image image = Capture(dpy, window);
+        red = cyan = 0;
+        for (std::uint32_t p : image.pixels) {
+          red += Red(p) > 128 && Green(p) < 32;
+          cyan += Red(p) < 32 && Green(p) > 128;
+        }
+        return red > 500 && cyan > 500;
+      },
+      seconds(10));
   EXPECT_GT(red, 500);
   EXPECT_GT(cyan, 500);
   RequestClose(dpy, window);
