@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Lorvane needs to build, run and test on Debian 12. Idempotent: installs only
-# what is missing, and generates the comma-locale the tests use once.
+# what is missing, and generates the comma-locale the tests use once. LORVANE_SETUP_DOCS=1 adds
+# the tools that remake the icon's PNG and the README's pictures (scripts/icon.sh,
+# scripts/screenshots.sh); the build and the tests never need them.
 set -euo pipefail
 
 packages=(
@@ -10,7 +12,12 @@ packages=(
   libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libopengl0 fonts-dejavu-core
   # test
   libgtest-dev libxtst-dev xvfb xauth x11-utils xdotool openbox apitrace locales clang libclang-rt-14-dev
+  # test: the desktop entry, the AppStream metadata, the manual page and the Debian package
+  desktop-file-utils appstream groff-base lintian
 )
+if [ "${LORVANE_SETUP_DOCS:-}" = 1 ]; then
+  packages+=(librsvg2-bin imagemagick xxd)
+fi
 if [ "${LORVANE_SETUP_EXTRA:-}" != "" ]; then
   read -r -a extra <<<"$LORVANE_SETUP_EXTRA"
   packages+=("${extra[@]}")

@@ -1,6 +1,8 @@
 #include "ui/application.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <unistd.h>
 
@@ -16,6 +18,15 @@ IdleHandler idle_handler = nullptr;
 void* idle_data = nullptr;
 bool terminated = false;
 
+// WM_CLASS "lorvane", "Lorvane" (FLTK capitalises the class): the desktop entry's
+// StartupWMClass, by which docks group the windows with the entry and its icon.
+constexpr char kWindowClass[] = "lorvane";
+constexpr int kIconSize = 48;
+constexpr unsigned char kIconPixels[] = {
+#include "ui/window_icon.inc"
+};
+static_assert(sizeof kIconPixels == kIconSize * kIconSize * 4);
+
 }  // namespace
 
 bool Initialize() {
@@ -30,6 +41,11 @@ bool Initialize() {
     return false;
   }
   fl_open_display(display);
+  // Every top-level window, the error box included, carries the class and the icon
+  // (_NET_WM_ICON) from its creation on; FLTK keeps a copy of the image.
+  Fl_Window::default_xclass(kWindowClass);
+  const Fl_RGB_Image icon(kIconPixels, kIconSize, kIconSize, 4);
+  Fl_Window::default_icon(&icon);
   // FLTK installs handlers of its own; ours keep every X error from ending the process.
   xerr::InstallXErrorHandlers();
   return true;

@@ -1,9 +1,12 @@
 // The viewer binary as a user runs it: its window, caption, pixels, error boxes and exit.
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 
 #include "support/error_box.h"
@@ -188,6 +191,67 @@ TEST_F(ViewerTest, ApitraceRecordsTheViewersGLAndGLXCalls) {
                            "glXBindTexImageEXT(", "glXSwapBuffers(", "glXDestroyContext("}) {
     EXPECT_NE(calls.find(name), std::string::npos) << name;
   }
+}
+
+// The value of a key in the desktop entry's main group, or "" when it has none.
+std::string DesktopEntryValue(const std::string& key) {
+  const char* path = std::getenv("LORVANE_DESKTOP_ENTRY");
+  std::ifstream entry(path != nullptr ? path : LORVANE_SOURCE_DESKTOP_ENTRY);
+  std::string line;
+  bool main_group = false;
+  while (std::getline(entry, line)) {
+    if (line.starts_with('[')) main_group = line == "[Desktop Entry]";
+    if (main_group && line.starts_with(key + "=")) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+// Docks group a window with its desktop entry by WM_CLASS and show the window's own icon.
+TEST_F(ViewerTest, TheWindowHasTheDesktopEntrysClassAndTheIcon) {
+  const std::string entry_class = DesktopEntryValue("StartupWMClass");
+  ASSERT_FALSE(entry_class.empty());
+  XConnection dpy;
+  ViewerProcess viewer({});
+  const Window window = WaitForViewer(dpy, viewer);
+  ASSERT_NE(window, 0u) << viewer.Stderr();
+
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(dpy, window, &hint), 0);
+  const std::string instance = hint.res_name, window_class = hint.res_class;
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  EXPECT_EQ(window_class, entry_class);
+  EXPECT_EQ(instance, "lorvane");
+
+  // _NET_WM_ICON: width, height, then ARGB pixels, 32 bits in each long (Xlib may extend the
+  // sign); they must be the PNG's RGBA bytes unchanged.
+  static constexpr unsigned char kRgba[] = {
+#include "ui/window_icon.inc"
+  };
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1 << 16,
+                               False, XA_CARDINAL, &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  std::vector<long> icon(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+  XFree(data);
+  ASSERT_EQ(icon.size(), 2 + 48 * 48u);
+  EXPECT_EQ(icon[0], 48);
+  EXPECT_EQ(icon[1], 48);
+  int differing = 0;
+  for (size_t i = 0; i < 48 * 48; ++i) {
+    const unsigned char* p = kRgba + 4 * i;
+    const unsigned long argb =
+        (static_cast<unsigned long>(p[3]) << 24) | (p[0] << 16) | (p[1] << 8) | p[2];
+    differing += (static_cast<unsigned long>(icon[2 + i]) & 0xffffffffu) != argb;
+  }
+  EXPECT_EQ(differing, 0);
+
+  RequestClose(dpy, window);
+  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Remakes the icon's raster forms from data/icons/org.lorvane.Lorvane.svg: the 48x48 PNG that is
+# installed beside the SVG, and the same pixels as RGBA bytes for the window's _NET_WM_ICON
+# (src/ui/window_icon.inc), so that the build needs no image converter. Run it after changing
+# the SVG and commit what it writes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+LORVANE_SETUP_DOCS=1 "$root/scripts/setup.sh"
+svg="$root/data/icons/org.lorvane.Lorvane.svg"
+png="$root/data/icons/org.lorvane.Lorvane-48.png"
+rsvg-convert -w 48 -h 48 "$svg" -o "$png"
+# -strip: no time stamps, so an unchanged SVG gives an unchanged file.
+convert "$png" -strip "$png"
+{
+  echo "// 48x48 RGBA pixels of data/icons/org.lorvane.Lorvane.svg, rows top down; written by"
+  echo "// scripts/icon.sh."
+  convert "$png" -depth 8 rgba:- | xxd -i -c 16
+} >"$root/src/ui/window_icon.inc"
+echo "icon: wrote $png and src/ui/window_icon.inc"
