@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libxtst-dev xvfb xauth x11-utils xdotool openbox apitrace locales clang libclang-rt-14-dev
   # test: the desktop entry, the AppStream metadata, the manual page and the Debian package
   desktop-file-utils appstream groff-base lintian
+  # the Windows edition: cross-built with MinGW-w64 (GoogleTest from its sources), tested under Wine
+  g++-mingw-w64-x86-64 googletest wine wine64
 )
 if [ "${LORVANE_SETUP_DOCS:-}" = 1 ]; then
   packages+=(librsvg2-bin imagemagick xxd)

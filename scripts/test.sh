@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test (an Xvfb is started when no display is set),
-# the soak included; then the command-line fuzzer for a bounded time, and the whole suite again
-# built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# the soak included; then the Windows edition's tests under Wine; then the command-line fuzzer
+# for a bounded time, and the whole suite again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -9,6 +10,10 @@ dir=$("$root/scripts/build.sh" RelWithDebInfo | tail -n 1)
 "$root/scripts/with_display.sh" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
 # The soak's figures: events sent, caption changes, resident memory.
 grep -h '^soak:' "$dir/Testing/Temporary/LastTest.log" || true
+
+# The Windows edition: cross-built with MinGW-w64, its tests under Wine on an Xvfb.
+win=$("$root/scripts/build-windows.sh" Release | tail -n 1)
+"$root/scripts/with_display.sh" ctest --test-dir "$win" --output-on-failure -j"$(nproc)"
 
 # Fuzzing: clang's libFuzzer, in a build directory of its own.
 fuzz="$root/build/fuzz"

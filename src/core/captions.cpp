@@ -1,33 +1,13 @@
 #include "core/captions.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
+#include "core/user_locale.h"
+
+// The numbers are always printed in the C locale and the user's separator swapped in
+// afterwards, so the texts do not depend on whatever the process's own locale happens to be.
+
 namespace {
-
-// The numbers are always printed in the C locale and the separator swapped in afterwards, so
-// the texts do not depend on whatever the process's own locale happens to be.
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c_locale;
-}
-
-// snprintf with the C locale in force on this thread only; the process's locale is untouched.
-__attribute__((format(printf, 3, 4))) int FormatInCLocale(char* buf, std::size_t size,
-                                                          const char* format, ...) {
-  const locale_t c_locale = CLocale();
-  const locale_t previous = c_locale ? uselocale(c_locale) : static_cast<locale_t>(0);
-  std::va_list args;
-  va_start(args, format);
-  const int written = std::vsnprintf(buf, size, format, args);
-  va_end(args);
-  if (previous) uselocale(previous);
-  return written;
-}
 
 // The length of the text that ended up in buf, after truncation.
 std::size_t StoredLength(int written, std::size_t size) {
@@ -71,18 +51,3 @@ std::size_t FormatRateCaption(char* buf, std::size_t size, long double rate, int
 }
 
 bool RateWindowClosed(std::uint32_t now, std::uint32_t start) { return now - start >= 500; }
-
-char UserDecimalSeparator() {
-  static const char separator = [] {
-    // "" takes LC_ALL, LC_NUMERIC or LANG from the environment, as setlocale would, but into a
-    // locale object of our own.
-    const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-    if (user == static_cast<locale_t>(0)) return '.';
-    const char* radix = nl_langinfo_l(RADIXCHAR, user);
-    // A separator of more than one byte cannot replace the '.' in place.
-    const char found = radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
-    freelocale(user);
-    return found;
-  }();
-  return separator;
-}

@@ -1,9 +1,10 @@
-// The GL binding's call table. Nothing in the program links libGL or libGLU: every GL call goes
-// through a pointer in namespace gl, filled by gl::LoadLibraries and replaceable by tests.
+// The GL binding's call table. Nothing in the program links the GL or GLU library: every GL
+// call goes through a pointer in namespace gl, filled by gl::LoadLibraries and replaceable by
+// tests.
 #pragma once
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+// The platform's own GL and GLU headers (src/gl/posix or src/gl/win32, chosen by the build).
+#include "gl_headers.h"
 
 namespace gl {
 

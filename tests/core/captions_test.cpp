@@ -1,7 +1,6 @@
 #include "core/captions.h"
 
 #include <gtest/gtest.h>
-#include <locale.h>
 
 #include <cstring>
 #include <string>
@@ -9,10 +8,6 @@
 #include "locale_child.h"
 
 namespace {
-
-// The two non-ASCII characters of the label, as UTF-8.
-const std::string kOUmlaut = "\xC3\x96";
-const std::string kDegree = "\xC2\xB0";
 
 std::string Label(float aperture, float eye_sep, float focal, char separator) {
   char buf[128];
@@ -102,61 +97,5 @@ TEST(Captions, TruncateIntoASmallBufferAndStayTerminated) {
   EXPECT_EQ(FormatSettingsText(buf, 0, 45.0f, 0.5f, 40.0f, ','), 0u);
   EXPECT_EQ(buf[0], kOUmlaut[0]) << "a zero size must leave the buffer alone";
 }
-
-// UserDecimalSeparator reads the locale once per process, so each row runs in a child.
-struct LocaleCase {
-  const char* name;
-  std::vector<std::string> environment;
-  char separator;
-};
-
-void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
-
-constexpr const char* kMissingLocale = "xx_XX.UTF-8";
-
-class UserLocale : public testing::TestWithParam<LocaleCase> {};
-
-bool LocaleInstalled(const char* name) {
-  const locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  freelocale(locale);
-  return true;
-}
-
-TEST_P(UserLocale, SeparatorReachesTheTextsButNotTheProcessLocale) {
-  const LocaleCase& c = GetParam();
-  for (const std::string& entry : c.environment) {
-    const std::string locale = entry.substr(entry.find('=') + 1);
-    if (locale == kMissingLocale) {
-      ASSERT_FALSE(LocaleInstalled(kMissingLocale)) << locale << " was meant not to exist";
-    } else {
-      ASSERT_TRUE(LocaleInstalled(locale.c_str()))
-          << "the locale " << locale << " is missing on this machine, so this row cannot be "
-          << "checked; generate it with locale-gen (the project's setup does)";
-    }
-  }
-
-  const ChildOutput child = RunTextsChild(c.environment);
-  ASSERT_EQ(child.exit_status, 0);
-  ASSERT_EQ(child.lines.size(), 3u);
-  const std::string s(1, c.separator);
-  EXPECT_EQ(child.lines[0], kOUmlaut + "ffnung: 45" + s + "00" + kDegree + " Augenabstand: 0" + s +
-                                "50 Zielweite 40" + s + "00");
-  EXPECT_EQ(child.lines[1], "https://lorvane.org - Lorvane [0" + s + "00 FPS 100864 TRIs]");
-  // Reading the user's separator must not switch the process out of the C locale.
-  EXPECT_EQ(child.lines[2], "0.50");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Environments, UserLocale,
-    testing::Values(LocaleCase{"None", {}, '.'}, LocaleCase{"AllC", {"LC_ALL=C"}, '.'},
-                    LocaleCase{"AllGerman", {"LC_ALL=de_DE.UTF-8"}, ','},
-                    LocaleCase{"LangGerman", {"LANG=de_DE.UTF-8"}, ','},
-                    LocaleCase{"NumericGerman", {"LANG=C.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}, ','},
-                    LocaleCase{"NumericOverridesLang", {"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}, '.'},
-                    LocaleCase{
-                        "AllOverridesNumeric", {"LC_ALL=C.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}, '.'},
-                    LocaleCase{"Missing", {"LC_ALL=xx_XX.UTF-8"}, '.'}),
-    [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,16 +1,8 @@
 #include "locale_child.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
-#include <string_view>
 
 #include "core/captions.h"
-
-extern char** environ;
 
 int PrintTextsForEnvironmentLocale() {
   const char separator = UserDecimalSeparator();
@@ -20,56 +12,4 @@ int PrintTextsForEnvironmentLocale() {
   FormatRateCaption(caption, sizeof caption, 0.0L, 100864, separator);
   std::printf("%s\n%s\n%.2f\n", label, caption, 0.5);
   return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
-namespace {
-
-bool IsLocaleVariable(std::string_view entry) {
-  for (std::string_view name : {"LANG=", "LC_ALL=", "LC_NUMERIC="})
-    if (entry.starts_with(name)) return true;
-  return false;
-}
-
-}  // namespace
-
-ChildOutput RunTextsChild(const std::vector<std::string>& locale_environment) {
-  ChildOutput output;
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!IsLocaleVariable(*entry)) environment.emplace_back(*entry);
-  environment.insert(environment.end(), locale_environment.begin(), locale_environment.end());
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  std::string program = "/proc/self/exe";
-  std::string flag = kPrintTextsFlag;
-  char* argv[] = {program.data(), flag.data(), nullptr};
-
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return output;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-
-  std::string text;
-  char chunk[256];
-  ssize_t n;
-  while ((n = read(pipe_ends[0], chunk, sizeof chunk)) > 0) text.append(chunk, n);
-  close(pipe_ends[0]);
-  if (spawned != 0) return output;
-
-  int status = 0;
-  if (waitpid(child, &status, 0) == child && WIFEXITED(status))
-    output.exit_status = WEXITSTATUS(status);
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    output.lines.push_back(text.substr(start, end - start));
-  return output;
 }
