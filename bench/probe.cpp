@@ -1,17 +1,15 @@
 // An LD_PRELOAD probe: watches a program's start-up and its heap allocations in the frame loop
 // without any option of the program's own. It wraps dlopen and dlsym, so it sees the GL binding
-// open libGL and look up its entry points, and hands back timed wrappers for the few calls that
-// mark the start-up (context creation, list compilation, the buffer swap) and for the frame's
-// heavy calls (list calls, clears, context switches, texture binds, the swap); it wraps
-// __libc_start_main to tell the executable's own constructors (the knot mesh) from main; and it
-// counts malloc, calloc, realloc, the memalign family and operator new between two swaps far
-// apart, attributing each call to the first code on its stack that is not a neutral library.
+// open libGL and look up its entry points, and hands back timed wrappers for the calls that mark
+// the start-up (the first make-current, the list compile, the buffer swap); it wraps
+// __libc_start_main to see main begin; and between two swaps far apart it counts malloc, calloc,
+// realloc, the memalign family and operator new, attributing each call to the first code on its
+// stack that is not a neutral library. mallopt is watched for the trim threshold it sets.
 //
 // Environment:
 //   LORVANE_PROBE_OUT     file the results are appended to (key=value lines); unset: no output
 //   LORVANE_PROBE_SKIP    swaps before the frame loop is watched (default 30)
-//   LORVANE_PROBE_FRAMES  frames to time the frame's GL calls over, and as many again to count
-//                         allocations over (default 0: neither)
+//   LORVANE_PROBE_FRAMES  frames to count allocations over (default 0: none)
 //
 // Times are CLOCK_MONOTONIC nanoseconds, comparable with the caller's.
 #include <GL/gl.h>
@@ -40,7 +38,6 @@ void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* pointer, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* pointer);
 int __libc_mallopt(int parameter, int value);
 }
 
@@ -84,9 +81,8 @@ struct Span {
 };
 
 std::int64_t t_constructor = 0;
-std::int64_t t_start_main = 0;
 std::int64_t t_main = 0;
-Span gl_open, choose_config, create_context, make_current, new_list, end_list;
+Span gl_open, make_current, new_list, end_list;
 std::atomic<long> swaps{0};
 
 // Timed call through a wrapper: the span keeps the first call's begin and end, the last call's
@@ -200,43 +196,9 @@ std::atomic<long> counts[kCategories];
 std::atomic<long> dropped_sites{0};
 std::atomic<bool> counting{false};
 std::atomic<long> bytes{0};
-std::atomic<long> large{0};
-constexpr std::size_t kLargeAllocation = 64 * 1024;
-
-// glibc's malloc serves a request of at least its mmap threshold (128 KiB at first) with a
-// mapping of its own, and frees that with munmap; the first time such a chunk larger than the
-// threshold is freed, the threshold becomes its size and the trim threshold (above which free
-// gives the top of the heap back to the system) twice that. Seen from free, the process's
-// current thresholds are known, and so is why two processes running the same GL calls can fault
-// in their heap every frame or not at all.
-constexpr std::size_t kDefaultMmapThreshold = 128 * 1024;
-constexpr std::size_t kMaxMmapThreshold = 32 * 1024 * 1024;
-std::atomic<std::size_t> mmap_threshold{kDefaultMmapThreshold};
-std::atomic<long> mmapped_frees{0};
-std::atomic<long> threshold_swap{-1};
-// mallopt fixes the thresholds it sets and stops the adjustment.
+// mallopt fixes the trim threshold it sets, above which free gives the top of the heap back.
 std::atomic<long> set_trim_threshold{-1};
-std::atomic<long> set_mmap_threshold{-1};
 thread_local bool in_hook __attribute__((tls_model("initial-exec"))) = false;
-
-// Requests by size, for telling whose blocks they are.
-constexpr int kMaxSizes = 512;
-struct SizeCount {
-  std::atomic<std::size_t> size{0};
-  std::atomic<long> count{0};
-};
-SizeCount sizes[kMaxSizes];
-
-void RecordSize(std::size_t size) {
-  std::size_t slot = (size * 2654435761u) % kMaxSizes;
-  for (int probe = 0; probe < kMaxSizes; ++probe, slot = (slot + 1) % kMaxSizes) {
-    std::size_t expected = 0;
-    if (sizes[slot].size.compare_exchange_strong(expected, size) || expected == size) {
-      ++sizes[slot].count;
-      return;
-    }
-  }
-}
 
 void RecordSite(std::uintptr_t address, Category category) {
   std::size_t slot = (address >> 4) % kMaxSites;
@@ -255,8 +217,6 @@ void CountAllocation(std::size_t size) {
   if (!counting.load(std::memory_order_relaxed) || in_hook) return;
   in_hook = true;
   bytes += static_cast<long>(size);
-  if (size >= kLargeAllocation) ++large;
-  if (size != 0) RecordSize(size);
   void* frames[48];
   const int depth = backtrace(frames, 48);
   Category category = kNeutral;
@@ -274,41 +234,11 @@ void CountAllocation(std::size_t size) {
   in_hook = false;
 }
 
-// Reads glibc's chunk header: the size word before the pointer, whose bit 1 marks a chunk that
-// has a mapping of its own.
-void NoteFree(void* pointer) {
-  const std::size_t header = static_cast<const std::size_t*>(pointer)[-1];
-  if ((header & 2) == 0) return;
-  if (counting.load(std::memory_order_relaxed)) ++mmapped_frees;
-  const std::size_t size = header & ~std::size_t{7};
-  if (set_trim_threshold >= 0 || set_mmap_threshold >= 0) return;
-  if (size > mmap_threshold.load() && size <= kMaxMmapThreshold) {
-    mmap_threshold = size;
-    threshold_swap = swaps.load();
-  }
-}
-
-void EmitHeap(const char* prefix) {
-  const long threshold = set_mmap_threshold >= 0 ? set_mmap_threshold.load()
-                                                 : static_cast<long>(mmap_threshold.load());
-  const long trim = set_trim_threshold >= 0              ? set_trim_threshold.load()
-                    : set_mmap_threshold >= 0            ? long{128 * 1024}
-                    : threshold == kDefaultMmapThreshold ? long{128 * 1024}
-                                                         : 2 * threshold;
-  Emit(
-      "%sheap_mmap_threshold=%ld\n%sheap_trim_threshold=%ld\n%sheap_threshold_set_at_swap=%ld\n"
-      "%sheap_by_mallopt=%d\n",
-      prefix, threshold, prefix, trim, prefix, threshold_swap.load(), prefix,
-      set_trim_threshold >= 0 || set_mmap_threshold >= 0 ? 1 : 0);
-}
-
 void StartCounting() {
   module_count = 0;
   dl_iterate_phdr(AddModule, nullptr);
   for (auto& c : counts) c = 0;
   bytes = 0;
-  large = 0;
-  mmapped_frees = 0;
   counting = true;
 }
 
@@ -317,9 +247,7 @@ void StopCounting(long frames, std::int64_t begin, std::int64_t end) {
   Emit("alloc_frames=%ld\nalloc_ns=%lld\n", frames, static_cast<long long>(end - begin));
   for (int c = 0; c < kCategories; ++c) Emit("alloc_%s=%ld\n", kCategoryNames[c], counts[c].load());
   Emit("alloc_dropped_sites=%ld\n", dropped_sites.load());
-  Emit("alloc_bytes=%ld\nalloc_large=%ld\nalloc_mmapped_frees=%ld\n", bytes.load(), large.load(),
-       mmapped_frees.load());
-  EmitHeap("alloc_");
+  Emit("alloc_bytes=%ld\nalloc_trim_threshold=%ld\n", bytes.load(), set_trim_threshold.load());
   for (const Site& s : sites) {
     const std::uintptr_t address = s.address.load();
     if (address == 0) continue;
@@ -327,12 +255,6 @@ void StopCounting(long frames, std::int64_t begin, std::int64_t end) {
     Emit("alloc_site %s %ld %s 0x%lx\n", kCategoryNames[s.category.load()], s.count.load(),
          module != nullptr ? module->name : "?",
          static_cast<unsigned long>(module != nullptr ? address - module->low : address));
-  }
-  // The sizes that make up most of the bytes.
-  for (const SizeCount& c : sizes) {
-    const std::size_t size = c.size.load();
-    if (size != 0 && static_cast<long>(size) * c.count.load() * 100 >= bytes.load())
-      Emit("alloc_size %zu %ld\n", size, c.count.load());
   }
   Emit("alloc_done=1\n");
 }
@@ -357,53 +279,13 @@ void ResolveReal() {
     real_dlopen = reinterpret_cast<DlopenFn>(dlvsym(RTLD_NEXT, "dlopen", "GLIBC_2.2.5"));
 }
 
-decltype(&::glXChooseFBConfig) real_choose_config = nullptr;
-decltype(&::glXCreateNewContext) real_create_context = nullptr;
 decltype(&::glXMakeContextCurrent) real_make_current = nullptr;
 decltype(&::glNewList) real_new_list = nullptr;
 decltype(&::glEndList) real_end_list = nullptr;
 decltype(&::glXSwapBuffers) real_swap = nullptr;
-decltype(&::glReadPixels) real_read_pixels = nullptr;
-decltype(&::glCallList) real_call_list = nullptr;
-decltype(&::glClear) real_clear = nullptr;
-decltype(&::glXGetProcAddressARB) real_get_proc_address = nullptr;
-using BindTexImageFn = void (*)(Display*, GLXDrawable, int, const int*);
-using ReleaseTexImageFn = void (*)(Display*, GLXDrawable, int);
-BindTexImageFn real_bind_tex_image = nullptr;
-ReleaseTexImageFn real_release_tex_image = nullptr;
-
-// The frame loop's calls, timed over the timing window only.
-std::atomic<bool> timing{false};
-Span frame_call_list, frame_clear, frame_make_current, frame_bind, frame_release, frame_swap;
-
-template <typename F>
-void FrameCall(Span& span, F&& call) {
-  if (!timing.load(std::memory_order_relaxed)) {
-    call();
-    return;
-  }
-  Timed(span, [&] {
-    call();
-    return 0;
-  });
-}
-
-GLXFBConfig* ChooseConfig(Display* dpy, int screen, const int* attribs, int* count) {
-  return Timed(choose_config, [&] { return real_choose_config(dpy, screen, attribs, count); });
-}
-
-GLXContext CreateContext(Display* dpy, GLXFBConfig config, int type, GLXContext share,
-                         Bool direct) {
-  return Timed(create_context,
-               [&] { return real_create_context(dpy, config, type, share, direct); });
-}
 
 Bool MakeCurrent(Display* dpy, GLXDrawable draw, GLXDrawable read, GLXContext context) {
-  Bool made = False;
-  if (swaps.load(std::memory_order_relaxed) > 0) {
-    FrameCall(frame_make_current, [&] { made = real_make_current(dpy, draw, read, context); });
-    return made;
-  }
+  if (swaps.load(std::memory_order_relaxed) > 0) return real_make_current(dpy, draw, read, context);
   return Timed(make_current, [&] { return real_make_current(dpy, draw, read, context); });
 }
 
@@ -421,109 +303,27 @@ void EndList() {
   });
 }
 
-void CallList(GLuint list) {
-  FrameCall(frame_call_list, [&] { real_call_list(list); });
-}
-
-void Clear(GLbitfield mask) {
-  FrameCall(frame_clear, [&] { real_clear(mask); });
-}
-
-void BindTexImage(Display* dpy, GLXDrawable drawable, int buffer, const int* attribs) {
-  FrameCall(frame_bind, [&] { real_bind_tex_image(dpy, drawable, buffer, attribs); });
-}
-
-void ReleaseTexImage(Display* dpy, GLXDrawable drawable, int buffer) {
-  FrameCall(frame_release, [&] { real_release_tex_image(dpy, drawable, buffer); });
-}
-
-__GLXextFuncPtr GetProcAddress(const GLubyte* name) {
-  __GLXextFuncPtr function = real_get_proc_address(name);
-  if (function == nullptr) return function;
-  const char* text = reinterpret_cast<const char*>(name);
-  if (std::strcmp(text, "glXBindTexImageEXT") == 0) {
-    real_bind_tex_image = reinterpret_cast<BindTexImageFn>(function);
-    return reinterpret_cast<__GLXextFuncPtr>(BindTexImage);
-  }
-  if (std::strcmp(text, "glXReleaseTexImageEXT") == 0) {
-    real_release_tex_image = reinterpret_cast<ReleaseTexImageFn>(function);
-    return reinterpret_cast<__GLXextFuncPtr>(ReleaseTexImage);
-  }
-  return function;
-}
-
-void StartTiming() {
-  for (Span* span : {&frame_call_list, &frame_clear, &frame_make_current, &frame_bind,
-                     &frame_release, &frame_swap}) {
-    span->calls = 0;
-    span->total = 0;
-  }
-  timing = true;
-}
-
-void StopTiming(long frames, std::int64_t begin, std::int64_t end) {
-  timing = false;
-  Emit("time_frames=%ld\ntime_ns=%lld\n", frames, static_cast<long long>(end - begin));
-  const std::pair<const char*, Span*> spans[] = {
-      {"call_list", &frame_call_list},       {"clear", &frame_clear},
-      {"make_current", &frame_make_current}, {"bind_tex_image", &frame_bind},
-      {"release_tex_image", &frame_release}, {"swap", &frame_swap}};
-  for (const auto& [name, span] : spans) {
-    Emit("time_%s_calls=%d\ntime_%s_ns=%lld\n", name, span->calls.load(), name,
-         static_cast<long long>(span->total.load()));
-  }
-  Emit("time_done=1\n");
-}
-
 std::int64_t window_begin = 0;
 
-// Whether the frame about to be swapped fills the screen: Mesa may still draw at the size the
-// window had when its context was made current. A read outside the colour buffer leaves the
-// pixel as it was. Only the first few frames are asked, before they are swapped.
-long full_size_swap = 0;
-
-void CheckFullSize(Display* dpy, long swap) {
-  if (full_size_swap != 0 || swap > 5 || real_read_pixels == nullptr) return;
-  const int screen = DefaultScreen(dpy);
-  unsigned char pixel[4] = {1, 2, 3, 4};
-  real_read_pixels(DisplayWidth(dpy, screen) - 1, DisplayHeight(dpy, screen) - 1, 1, 1, GL_RGBA,
-                   GL_UNSIGNED_BYTE, pixel);
-  const bool untouched = pixel[0] == 1 && pixel[1] == 2 && pixel[2] == 3 && pixel[3] == 4;
-  if (!untouched) full_size_swap = swap;
-}
-
 void SwapBuffers(Display* dpy, GLXDrawable drawable) {
-  CheckFullSize(dpy, swaps.load() + 1);
-  FrameCall(frame_swap, [&] { real_swap(dpy, drawable); });
+  real_swap(dpy, drawable);
   const std::int64_t now = Now();
   const long n = ++swaps;
-  if (n == full_size_swap)
-    Emit("full_size_swap=%ld\nfull_size_swap_end=%lld\n", n, static_cast<long long>(now));
   if (n == 1) {
-    Emit("constructor=%lld\nstart_main=%lld\nmain=%lld\n", static_cast<long long>(t_constructor),
-         static_cast<long long>(t_start_main), static_cast<long long>(t_main));
+    Emit("constructor=%lld\nmain=%lld\n", static_cast<long long>(t_constructor),
+         static_cast<long long>(t_main));
     EmitSpan("gl_open", gl_open);
-    EmitSpan("choose_config", choose_config);
-    EmitSpan("create_context", create_context);
     EmitSpan("make_current", make_current);
     EmitSpan("new_list", new_list);
     EmitSpan("end_list", end_list);
-    EmitHeap("");
     Emit("first_swap_end=%lld\n", static_cast<long long>(now));
   }
-  // The first frames after start-up, for seeing how long the first one took.
-  if (n <= 5) Emit("swap_%ld_end=%lld\n", n, static_cast<long long>(now));
-  // Two windows of count_frames frames each after skip_swaps: the frame's calls timed, then
-  // its allocations counted (the counting's stack walks would upset the timing).
+  // count_frames frames after skip_swaps: their allocations.
   if (count_frames <= 0) return;
   if (n == skip_swaps) {
     window_begin = now;
-    StartTiming();
-  } else if (n == skip_swaps + count_frames) {
-    StopTiming(count_frames, window_begin, now);
-    window_begin = Now();
     StartCounting();
-  } else if (n == skip_swaps + 2 * count_frames) {
+  } else if (n == skip_swaps + count_frames) {
     StopCounting(count_frames, window_begin, now);
   }
 }
@@ -565,7 +365,6 @@ __attribute__((visibility("default"))) int __libc_start_main(int (*main)(int, ch
                                                              void* stack_end) {
   using StartFn =
       int (*)(int (*)(int, char**, char**), int, char**, void (*)(), void (*)(), void (*)(), void*);
-  t_start_main = Now();
   real_main = main;
   auto real = reinterpret_cast<StartFn>(dlvsym(RTLD_NEXT, "__libc_start_main", "GLIBC_2.34"));
   if (real == nullptr)
@@ -590,21 +389,10 @@ __attribute__((visibility("default"))) void* dlsym(void* handle, const char* nam
     real = reinterpret_cast<std::remove_reference_t<decltype(real)>>(symbol);
     return reinterpret_cast<void*>(wrapper);
   };
-  if (std::strcmp(name, "glXChooseFBConfig") == 0) return wrap(real_choose_config, ChooseConfig);
-  if (std::strcmp(name, "glXCreateNewContext") == 0)
-    return wrap(real_create_context, CreateContext);
   if (std::strcmp(name, "glXMakeContextCurrent") == 0) return wrap(real_make_current, MakeCurrent);
   if (std::strcmp(name, "glNewList") == 0) return wrap(real_new_list, NewList);
   if (std::strcmp(name, "glEndList") == 0) return wrap(real_end_list, EndList);
-  if (std::strcmp(name, "glXSwapBuffers") == 0) {
-    real_read_pixels =
-        reinterpret_cast<decltype(&::glReadPixels)>(real_dlsym(handle, "glReadPixels"));
-    return wrap(real_swap, SwapBuffers);
-  }
-  if (std::strcmp(name, "glCallList") == 0) return wrap(real_call_list, CallList);
-  if (std::strcmp(name, "glClear") == 0) return wrap(real_clear, Clear);
-  if (std::strcmp(name, "glXGetProcAddressARB") == 0)
-    return wrap(real_get_proc_address, GetProcAddress);
+  if (std::strcmp(name, "glXSwapBuffers") == 0) return wrap(real_swap, SwapBuffers);
   return symbol;
 }
 
@@ -651,13 +439,7 @@ __attribute__((visibility("default"))) int posix_memalign(void** out, std::size_
 
 __attribute__((visibility("default"))) int mallopt(int parameter, int value) {
   if (parameter == M_TRIM_THRESHOLD) set_trim_threshold = value;
-  if (parameter == M_MMAP_THRESHOLD) set_mmap_threshold = value;
   return __libc_mallopt(parameter, value);
-}
-
-__attribute__((visibility("default"))) void free(void* pointer) {
-  if (pointer != nullptr) NoteFree(pointer);
-  __libc_free(pointer);
 }
 
 }  // extern "C"

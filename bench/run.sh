@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The benchmark: sets up, builds Release with the bench targets, and runs the viewer beside the
-# reference renderer, each run on an Xvfb of its own; prints one table.
-#   bench/run.sh            full run (9 pairs, about 6 minutes)
-#   bench/run.sh --quick    3 pairs and shorter stretches
-# Further arguments go to lorvane_bench (e.g. --pairs=7). The table is also kept, with every
-# run's figures, in build/release/bench/last-run.log.
+# reference renderer at four screen sizes, each run on an Xvfb of its own; prints one table.
+#   bench/run.sh            full run (6 rounds, about 9 minutes); writes bench/RESULTS.md
+#   bench/run.sh --quick    one round of short stretches (about a minute): a check, no figures
+# Further arguments go to lorvane_bench (e.g. --rounds=9). The progress and the table are also
+# kept in build/release/bench/last-run.log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" >&2
 dir=$("$root/scripts/build.sh" Release -DLORVANE_BENCH=ON | tail -n 1)
+results=("--results=$root/bench/RESULTS.md")
+for arg in "$@"; do
+  if [ "$arg" = "--quick" ]; then results=(); fi
+done
 exec "$dir/bench/lorvane_bench" \
   --viewer="$dir/src/app/lorvane" \
   --reference="$dir/bench/lorvane_reference" \
   --probe="$dir/bench/liblorvane_probe.so" \
-  --timer-check="$dir/bench/lorvane_timer_check" \
   --log="$dir/bench/last-run.log" \
-  "$@"
+  "${results[@]}" "$@"

@@ -197,14 +197,14 @@ void RequestClose(Display* dpy, Window window) {
 
 ViewerProcess::ViewerProcess(const std::vector<std::string>& args,
                              const std::vector<std::string>& extra_env,
-                             const std::vector<std::string>& prefix) {
+                             const std::vector<std::string>& prefix, const std::string& binary) {
   char path_template[] = "/tmp/lorvane-stderr-XXXXXX";
   int fd = mkstemp(path_template);
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   stderr_path_ = path_template;
 
   std::vector<std::string> argv_strings = prefix;
-  argv_strings.push_back(ViewerBinary());
+  argv_strings.push_back(binary);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
@@ -219,6 +219,7 @@ ViewerProcess::ViewerProcess(const std::vector<std::string>& args,
 
   pid_ = fork();
   if (pid_ == 0) {
+    dup2(fd, 1);
     dup2(fd, 2);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);

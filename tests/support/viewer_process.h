@@ -75,11 +75,13 @@ Window WaitForWindow(Display* dpy, ViewerProcess& viewer, const std::string& tit
 
 class ViewerProcess {
  public:
-  // Starts the binary with these arguments; extra_env entries are "NAME=value". A non-empty
-  // prefix (e.g. {"unshare", "-m", "sh", "-c", ...}) runs before the binary.
+  // Starts the binary (the viewer under test unless another is named) with these arguments;
+  // extra_env entries are "NAME=value". A non-empty prefix (e.g. {"unshare", "-m", "sh", "-c",
+  // ...}) runs before the binary.
   explicit ViewerProcess(const std::vector<std::string>& args,
                          const std::vector<std::string>& extra_env = {},
-                         const std::vector<std::string>& prefix = {});
+                         const std::vector<std::string>& prefix = {},
+                         const std::string& binary = ViewerBinary());
   ~ViewerProcess();  // kills the process if it still runs
   ViewerProcess(const ViewerProcess&) = delete;
   ViewerProcess& operator=(const ViewerProcess&) = delete;
@@ -89,7 +91,7 @@ class ViewerProcess {
   // Waits for the process to end; its exit status, or -1 when it was killed by a signal, or
   // -2 when it still ran after the timeout.
   int WaitExit(std::chrono::milliseconds timeout);
-  // What the process wrote to standard error so far.
+  // What the process wrote to standard error (and standard output) so far.
   std::string Stderr() const;
 
  private:
