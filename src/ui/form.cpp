@@ -8,8 +8,10 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include "ui/application.h"
@@ -17,6 +19,12 @@
 namespace {
 
 constexpr int kFontSize = 11;  // the sans face at 8 point, 96 dpi
+
+// The events FLTK selects on a top-level window of its own.
+constexpr long kTopLevelEvents = ExposureMask | StructureNotifyMask | KeyPressMask |
+                                 KeyReleaseMask | KeymapStateMask | FocusChangeMask |
+                                 ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                                 LeaveWindowMask | PointerMotionMask | PropertyChangeMask;
 
 Atom AtomNamed(const char* name) { return XInternAtom(fl_display, name, False); }
 
@@ -94,13 +102,20 @@ class TForm::FormWindow : public Fl_Window {
   int handle(int event) override {
     switch (event) {
       case FL_PUSH:
-        owner_.OnMouseDown(Fl::event_button(), Fl::event_x(), Fl::event_y());
+        pointer_x_ = Fl::event_x();
+        pointer_y_ = Fl::event_y();
+        owner_.OnMouseDown(Fl::event_button(), pointer_x_, pointer_y_);
         return 1;
       case FL_DRAG:
       case FL_MOVE:
-        owner_.OnMouseMove(Fl::event_x(), Fl::event_y());
+        MoveTo(Fl::event_x(), Fl::event_y());
         return 1;
       case FL_RELEASE:
+        // FLTK merges pointer motion and may hand the last move over only after the release,
+        // when the capture is gone: every move made before a release reaches OnMouseMove first.
+        if (Fl::event_x() != pointer_x_ || Fl::event_y() != pointer_y_) {
+          MoveTo(Fl::event_x(), Fl::event_y());
+        }
         owner_.OnMouseUp(Fl::event_button(), Fl::event_x(), Fl::event_y());
         return 1;
       case FL_ENTER:
@@ -126,12 +141,20 @@ class TForm::FormWindow : public Fl_Window {
   static void OnCloseButton(Fl_Widget*, void* self) {
     static_cast<FormWindow*>(self)->owner_.Close();
   }
+  void MoveTo(int x, int y) {
+    pointer_x_ = x;
+    pointer_y_ = y;
+    owner_.OnMouseMove(x, y);
+  }
   TForm& owner_;
+  int pointer_x_ = 0;  // where the last press or move handed on left the pointer
+  int pointer_y_ = 0;
 };
 
 TForm::TForm(int left, int top, int width, int height, const char* caption) {
   std::strncpy(caption_, caption, sizeof caption_ - 1);
   window_ = std::make_unique<FormWindow>(*this, left, top, width, height, caption_);
+  window_->iconlabel(caption_);
 }
 
 TForm::~TForm() = default;
@@ -147,31 +170,63 @@ void TForm::ShowMaximized() {
   }
   OnShow();
   if (Application::Terminated()) return;
-  if (manager && window_->shown()) {
-    // Ask for the maximised state before the window manager first sees the window.
+  if (!window_->shown()) CreateNativeWindow(fl_visual, fl_colormap);
+  if (manager) {
+    // The window manager reads the state when the window first asks to be mapped.
     std::array<Atom, 2> states = MaximizedStates();
     XChangeProperty(fl_display, fl_xid(window_.get()), AtomNamed("_NET_WM_STATE"), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
                     static_cast<int>(states.size()));
   }
+  // The window exists already, so this only maps it; then its child windows are shown, as FLTK
+  // does for a window it maps itself.
   window_->show();
-  if (manager) Maximize();
+  const int event = Fl::e_number;
+  window_->handle(Fl::e_number = FL_SHOW);
+  Fl::e_number = event;
+  window_->redraw();
+  XFlush(fl_display);
 }
 
-void TForm::Maximize() {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = fl_xid(window_.get());
-  event.xclient.message_type = AtomNamed("_NET_WM_STATE");
-  event.xclient.format = 32;
-  const std::array<Atom, 2> states = MaximizedStates();
-  event.xclient.data.l[0] = 1;  // add
-  event.xclient.data.l[1] = static_cast<long>(states[0]);
-  event.xclient.data.l[2] = static_cast<long>(states[1]);
-  event.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XFlush(fl_display);
+void TForm::CreateNativeWindow(const void* visual_info, unsigned long colormap) {
+  const auto* visual = static_cast<const XVisualInfo*>(visual_info);
+  // Made the way FLTK makes a top-level window, but not mapped: FLTK's own maker maps at once,
+  // and the window must not appear before OnShow has run and its hints are set.
+  Fl_Window& w = *window_;
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = kTopLevelEvents;
+  attributes.colormap = colormap;
+  attributes.border_pixel = 0;
+  attributes.bit_gravity = ForgetGravity;
+  const Window xid = XCreateWindow(
+      fl_display, RootWindow(fl_display, fl_screen), w.x(), w.y(), static_cast<unsigned>(w.w()),
+      static_cast<unsigned>(w.h()), 0, visual->depth, InputOutput, visual->visual,
+      CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attributes);
+  Fl_X* x = Fl_X::set_xid(&w, xid);
+
+  XSetWMProperties(fl_display, xid, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+  const long pid = getpid();
+  XChangeProperty(fl_display, xid, AtomNamed("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  Atom delete_window = AtomNamed("WM_DELETE_WINDOW");
+  XSetWMProtocols(fl_display, xid, &delete_window, 1);
+  w.label(caption_, caption_);
+  x->sendxjunk();  // size hints, position and border
+  if (const char* xclass = w.xclass()) {
+    // The class as FLTK writes it: the name with its first letter in capitals.
+    char name[64] = {};
+    char klass[64] = {};
+    std::strncpy(name, xclass, sizeof name - 1);
+    std::strncpy(klass, xclass, sizeof klass - 1);
+    klass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(klass[0])));
+    XClassHint hint{name, klass};
+    XSetClassHint(fl_display, xid, &hint);
+  }
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(fl_display, xid, &hints);
+  x->set_icons();
 }
 
 void TForm::Close() {
@@ -186,7 +241,8 @@ int TForm::ClientHeight() const { return window_->h(); }
 
 void TForm::SetCaption(const char* text) {
   std::strncpy(caption_, text, sizeof caption_ - 1);
-  window_->label(caption_);
+  // The icon name is the whole caption too; FLTK's default keeps only what follows the last '/'.
+  window_->label(caption_, caption_);
 }
 
 const char* TForm::Caption() const { return caption_; }
@@ -213,8 +269,7 @@ void TForm::FlashWindow() {
 
 unsigned long TForm::Realize(const void* visual, unsigned long colormap) {
   if (!window_->shown()) {
-    Fl_X::make_xid(window_.get(), const_cast<XVisualInfo*>(static_cast<const XVisualInfo*>(visual)),
-                   static_cast<Colormap>(colormap));
+    CreateNativeWindow(visual, colormap);
   }
   return fl_xid(window_.get());
 }
@@ -285,9 +340,20 @@ void TGroupBox::Place(int client_width, int client_height) {
   panel_->resize(0, client_height - height_, client_width, height_);
 }
 
+// A box that draws its label at its own left edge: FLTK's Fl_Box indents a left-aligned label
+// by 3 pixels.
+class TLabel::Text : public Fl_Box {
+ public:
+  using Fl_Box::Fl_Box;
+  void draw() override {
+    draw_box();
+    draw_label(x(), y(), w(), h(), align());
+  }
+};
+
 TLabel::TLabel(TGroupBox& parent, int left, int top, const char* caption) {
   parent.panel_->begin();
-  box_ = new Fl_Box(left, top, 0, 0);
+  box_ = new Text(left, top, 0, 0);
   parent.panel_->end();
   box_->box(FL_NO_BOX);
   box_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);

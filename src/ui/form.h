@@ -16,8 +16,9 @@ class TForm : public NativeWindow {
   TForm(const TForm&) = delete;
   TForm& operator=(const TForm&) = delete;
 
-  // Runs OnShow before the window is mapped, then maps it maximised. Where no window manager
-  // can maximise it, the window is sized to the screen's work area. Does not map the window
+  // Runs OnShow while the window is not mapped yet (its native window may be made meanwhile,
+  // by Realize), then asks for the maximised state and maps it. Where no window manager can
+  // maximise it, the window is sized to the screen's work area first. Does not map the window
   // when OnShow asked the application to quit.
   void ShowMaximized();
   // Asks the form to close, as the window's close button does: OnClose, then the window goes.
@@ -27,6 +28,7 @@ class TForm : public NativeWindow {
   int ClientHeight() const;
 
   // Copies the text into a fixed buffer of the form's (cut at 255 bytes): allocates nothing.
+  // The window's title and its icon name are both the whole text.
   void SetCaption(const char* text);
   const char* Caption() const;
 
@@ -37,6 +39,7 @@ class TForm : public NativeWindow {
   // Draws the user's attention once: toggles the window's urgency hint.
   void FlashWindow();
 
+  // Makes the native window, unmapped, with the visual and colormap.
   unsigned long Realize(const void* visual, unsigned long colormap) override;
   unsigned long NativeId() const override;
 
@@ -55,7 +58,8 @@ class TForm : public NativeWindow {
   class FormWindow;
   friend class FormWindow;
   friend class TGroupBox;
-  void Maximize();
+  // visual is an XVisualInfo*.
+  void CreateNativeWindow(const void* visual, unsigned long colormap);
   void LayOutChildren();
 
   std::unique_ptr<FormWindow> window_;
@@ -97,7 +101,8 @@ class TLabel {
   const char* Caption() const;
 
  private:
-  class Fl_Box* box_;  // owned by the group box's panel
+  class Text;
+  Text* box_;  // owned by the group box's panel
 };
 
 // A repeating timer, enabled from its creation; its handler runs between frames.

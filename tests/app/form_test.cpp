@@ -2,19 +2,24 @@
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
 #include <FL/Fl_Window.H>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
+#include "core/interaction.h"
 #include "core/knots.h"
 #include "form_fixture.h"
 #include "gl/gl_api.h"
 #include "gl/gl_binding.h"
 #include "support/forwarding_layer.h"
+#include "support/private_x_server.h"
 #include "support/recording_gl.h"
 #include "ui/application.h"
 
@@ -197,6 +202,164 @@ TEST_F(FormTest, ZeroFocalKeepsBothEyesProjections) {
   form->FPixelBuffer->RestoreContext();
   form->RenderFrame();
   EXPECT_EQ(gl::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// --- the window ---
+
+// A form that marks the moment its FormShow has returned: the observer connection starts
+// watching the form's window there, and a property written on the root from the form's own
+// connection places that moment among the X server's events.
+class ObservedForm : public TStereoForm {
+ public:
+  ObservedForm(Display* observer, Atom marker)
+      : TStereoForm(Layer(), 1, kArgs), observer_(observer), marker_(marker) {}
+
+  bool lists_when_shown = false;
+  bool unmapped_when_shown = false;
+
+ protected:
+  void OnShow() override {
+    TStereoForm::OnShow();
+    lists_when_shown =
+        FKnotList != 0 && FSphereList != 0 && gl::glIsList(FKnotList) && gl::glIsList(FSphereList);
+    XSelectInput(observer_, NativeId(), StructureNotifyMask | PropertyChangeMask);
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(observer_, NativeId(), &attributes);
+    unmapped_when_shown = attributes.map_state == IsUnmapped;
+    XSync(observer_, False);
+    Display* own = Application::Display();
+    const long one = 1;
+    XChangeProperty(own, DefaultRootWindow(own), marker_, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&one), 1);
+  }
+
+ private:
+  static constexpr const char* kArgs[] = {"lorvane"};
+  Display* observer_;
+  Atom marker_;
+};
+
+std::vector<Atom> AtomsOf(Display* dpy, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Atom> atoms;
+  if (XGetWindowProperty(dpy, window, property, 0, 16, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    const long* values = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < count; ++i) atoms.push_back(static_cast<Atom>(values[i]));
+  }
+  if (data != nullptr) XFree(data);
+  return atoms;
+}
+
+// The form's window is mapped only after FormShow has built its lists, so it never stands on
+// the screen unpainted while they compile; under a window manager its maximised state is on the
+// window before that first map, so the manager maps it maximised at once.
+TEST(FormWindow, MapsOnlyAfterFormShowAndMaximisedFromTheStart) {
+  Layer();
+  std::optional<WindowManager> openbox;
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "under openbox" : "without a window manager");
+    if (manager) openbox.emplace(DisplayString(Application::Display()));
+    XConnection observer;
+    const Atom marker = XInternAtom(observer, "LORVANE_TEST_FORM_SHOWN", False);
+    const Atom state = XInternAtom(observer, "_NET_WM_STATE", False);
+    XSelectInput(observer, DefaultRootWindow(observer.get()), PropertyChangeMask);
+    XSync(observer, False);
+
+    auto observed = std::make_unique<ObservedForm>(observer, marker);
+    ObservedForm& shown = *observed;
+    std::unique_ptr<TStereoForm> form = std::move(observed);
+    form->Timer1.SetEnabled(false);
+    form->ShowMaximized();
+    const Window window = form->NativeId();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          Pump(10);
+          const WindowGeometry g = GeometryOf(Application::Display(), window);
+          return g.mapped && g.width >= 1270;
+        },
+        std::chrono::seconds(5)));
+    EXPECT_TRUE(shown.lists_when_shown);
+    EXPECT_TRUE(shown.unmapped_when_shown);
+
+    // The observer's events in the server's order.
+    int marked = -1, state_set = -1, mapped = -1;
+    for (int i = 0; XPending(observer) > 0; ++i) {
+      XEvent event;
+      XNextEvent(observer, &event);
+      if (event.type == PropertyNotify && event.xproperty.atom == marker && marked < 0) marked = i;
+      if (event.type == PropertyNotify && event.xproperty.window == window &&
+          event.xproperty.atom == state && event.xproperty.state == PropertyNewValue &&
+          state_set < 0)
+        state_set = i;
+      if (event.type == MapNotify && event.xmap.window == window && mapped < 0) mapped = i;
+    }
+    ASSERT_GE(marked, 0);
+    EXPECT_GT(mapped, marked) << "no first map seen after FormShow";
+    if (manager) {
+      EXPECT_GE(state_set, 0);
+      EXPECT_LT(state_set, mapped) << "the maximised state came after the first map";
+      const std::vector<Atom> states = AtomsOf(observer, window, state);
+      for (const char* name : {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
+        EXPECT_NE(std::find(states.begin(), states.end(), XInternAtom(observer, name, False)),
+                  states.end())
+            << name;
+      }
+    }
+    CloseForm(form);
+  }
+}
+
+std::string TextProperty(Display* dpy, Window window, const char* property, const char* type) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(dpy, window, XInternAtom(dpy, property, False), 0, 1024, False,
+                         XInternAtom(dpy, type, False), &actual, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    text.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data != nullptr) XFree(data);
+  return text;
+}
+
+TEST_F(FormTest, IconNameIsTheWholeCaptionAfterEveryChange) {
+  form = ShowForm();
+  Display* dpy = Application::Display();
+  const Window window = form->NativeId();
+  for (const char* caption :
+       {"https://lorvane.org - Lorvane", "https://lorvane.org - Lorvane [12.50 FPS 100864 TRIs]"}) {
+    SCOPED_TRACE(caption);
+    form->SetCaption(caption);
+    XSync(dpy, False);
+    EXPECT_EQ(TextProperty(dpy, window, "WM_ICON_NAME", "STRING"), caption);
+    EXPECT_EQ(TextProperty(dpy, window, "_NET_WM_ICON_NAME", "UTF8_STRING"), caption);
+    EXPECT_EQ(TextProperty(dpy, window, "_NET_WM_NAME", "UTF8_STRING"), caption);
+  }
+}
+
+// Label1 is at (8, 16) in the group box, which starts at the client area's left edge: its text
+// begins in column 8 (its first glyph may start half a pixel in).
+TEST_F(FormTest, SettingsTextStartsEightPixelsIntoTheGroupBox) {
+  form = ShowForm();
+  const Image image = RenderAndCapture(*form);
+  const int top = form->ClientHeight() - 41 + 16;
+  const std::uint32_t background = image.at(form->ClientWidth() - 100, top + 6);
+  int first = -1;
+  for (int x = 3; x < 40 && first < 0; ++x) {
+    for (int y = top; y < top + 14; ++y) {
+      if (std::abs(Red(image.at(x, y)) - Red(background)) > 40) first = x;
+    }
+  }
+  EXPECT_GE(first, 8);
+  EXPECT_LE(first, 9);
 }
 
 // --- anaglyph ---
@@ -547,6 +710,29 @@ TEST_F(InputTest, DragTurnsTheKnotsByHalfTheMoveDroppingRemainders) {
   MoveTo(700, 600);
   EXPECT_EQ(form->FRotY, -9);
   EXPECT_EQ(form->FMouseX, 638);
+}
+
+// A quick flick: press, move and release reach the form in one batch, which FLTK hands on as
+// press, release, move. The drag still turns as the rule gives for its path.
+TEST_F(InputTest, ADragSentInOneBurstTurnsAsASlowOne) {
+  MoveTo(600, 500);
+  struct Drag {
+    int from_x, from_y, to_x, to_y;
+  };
+  for (const Drag d : {Drag{600, 500, 800, 439}, Drag{800, 439, 717, 440}}) {
+    SCOPED_TRACE(std::to_string(d.to_x) + ", " + std::to_string(d.to_y));
+    const float rot_x = form->FRotX, rot_y = form->FRotY;
+    // Nothing is dispatched in between: the three events arrive together.
+    PressButton(input, 1, true);
+    MovePointer(input, d.to_x, d.to_y);
+    PressButton(input, 1, false);
+    Pump(100);
+    EXPECT_FALSE(form->HasCapture());
+    EXPECT_EQ(form->FRotY, rot_y + static_cast<float>(MouseTurn(d.from_x, d.to_x)));
+    EXPECT_EQ(form->FRotX, rot_x + static_cast<float>(MouseTurn(d.from_y, d.to_y)));
+  }
+  EXPECT_EQ(form->FRotY, -100 + 41);
+  EXPECT_EQ(form->FRotX, 30);
 }
 
 TEST_F(InputTest, DragThatLeavesTheWindowKeepsTurning) {
