@@ -23,7 +23,11 @@ trap remove EXIT
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" install --no-install-recommends "$packages"/lorvane_*.deb \
   >/dev/null
 [ "$(man -w lorvane)" = /usr/share/man/man1/lorvane.1.gz ]
-LORVANE_BINARY=/usr/bin/lorvane \
+# The three tests by name; a renamed one must not pass by running nothing.
+tests=ViewerTest.RunsMaximisedWithTheRateCaptionAndClosesWithStatusZero
+tests+=:ViewerTest.TheWindowHasTheDesktopEntrysClassAndTheIcon:ViewerBinary.LinksNeitherGLNorGLU
+out=$(LORVANE_BINARY=/usr/bin/lorvane \
   LORVANE_DESKTOP_ENTRY=/usr/share/applications/org.lorvane.Lorvane.desktop \
-  "$viewer_tests" --gtest_brief=1 \
-  --gtest_filter='ViewerTest.RunsMaximisedWithTheRateCaptionAndClosesWithStatusZero:ViewerTest.TheWindowHasTheDesktopEntrysClassAndTheIcon:ViewerBinary.LinksNeitherGLNorGLU'
+  "$viewer_tests" --gtest_brief=1 --gtest_filter="$tests" 2>&1) || { echo "$out"; exit 1; }
+echo "$out"
+grep -q 'PASSED  \] 3 tests' <<<"$out"
