@@ -143,7 +143,7 @@ constexpr int kMainSize = 1;
 
 struct Config {
   std::string viewer, reference, probe, results, log;
-  int rounds = 6;
+  int rounds = 8;
   int startups = 5;
   double warmup = 1.0;
   double seconds = 3.0;

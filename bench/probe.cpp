@@ -76,17 +76,15 @@ struct Span {
   std::atomic<std::int64_t> first_begin{0};
   std::atomic<std::int64_t> first_end{0};
   std::atomic<std::int64_t> last_end{0};
-  std::atomic<std::int64_t> total{0};
   std::atomic<int> calls{0};
 };
 
-std::int64_t t_constructor = 0;
 std::int64_t t_main = 0;
 Span gl_open, make_current, new_list, end_list;
 std::atomic<long> swaps{0};
 
-// Timed call through a wrapper: the span keeps the first call's begin and end, the last call's
-// end and the total.
+// Timed call through a wrapper: the span keeps the first call's begin and end and the last
+// call's end.
 template <typename F>
 auto Timed(Span& span, F&& call) {
   const std::int64_t begin = Now();
@@ -97,16 +95,14 @@ auto Timed(Span& span, F&& call) {
     span.first_end = end;
   }
   span.last_end = end;
-  span.total += end - begin;
   return result;
 }
 
 void EmitSpan(const char* name, const Span& span) {
-  Emit("%s_calls=%d\n%s_first_begin=%lld\n%s_first_end=%lld\n%s_last_end=%lld\n%s_total=%lld\n",
-       name, span.calls.load(), name, static_cast<long long>(span.first_begin.load()), name,
+  Emit("%s_first_begin=%lld\n%s_first_end=%lld\n%s_last_end=%lld\n", name,
+       static_cast<long long>(span.first_begin.load()), name,
        static_cast<long long>(span.first_end.load()), name,
-       static_cast<long long>(span.last_end.load()), name,
-       static_cast<long long>(span.total.load()));
+       static_cast<long long>(span.last_end.load()));
 }
 
 // ---- allocation counting
@@ -193,9 +189,7 @@ struct Site {
 };
 Site sites[kMaxSites];
 std::atomic<long> counts[kCategories];
-std::atomic<long> dropped_sites{0};
 std::atomic<bool> counting{false};
-std::atomic<long> bytes{0};
 // mallopt fixes the trim threshold it sets, above which free gives the top of the heap back.
 std::atomic<long> set_trim_threshold{-1};
 thread_local bool in_hook __attribute__((tls_model("initial-exec"))) = false;
@@ -210,13 +204,11 @@ void RecordSite(std::uintptr_t address, Category category) {
       return;
     }
   }
-  ++dropped_sites;
 }
 
-void CountAllocation(std::size_t size) {
+void CountAllocation() {
   if (!counting.load(std::memory_order_relaxed) || in_hook) return;
   in_hook = true;
-  bytes += static_cast<long>(size);
   void* frames[48];
   const int depth = backtrace(frames, 48);
   Category category = kNeutral;
@@ -238,16 +230,14 @@ void StartCounting() {
   module_count = 0;
   dl_iterate_phdr(AddModule, nullptr);
   for (auto& c : counts) c = 0;
-  bytes = 0;
   counting = true;
 }
 
-void StopCounting(long frames, std::int64_t begin, std::int64_t end) {
+void StopCounting(long frames) {
   counting = false;
-  Emit("alloc_frames=%ld\nalloc_ns=%lld\n", frames, static_cast<long long>(end - begin));
+  Emit("alloc_frames=%ld\n", frames);
   for (int c = 0; c < kCategories; ++c) Emit("alloc_%s=%ld\n", kCategoryNames[c], counts[c].load());
-  Emit("alloc_dropped_sites=%ld\n", dropped_sites.load());
-  Emit("alloc_bytes=%ld\nalloc_trim_threshold=%ld\n", bytes.load(), set_trim_threshold.load());
+  Emit("alloc_trim_threshold=%ld\n", set_trim_threshold.load());
   for (const Site& s : sites) {
     const std::uintptr_t address = s.address.load();
     if (address == 0) continue;
@@ -303,15 +293,12 @@ void EndList() {
   });
 }
 
-std::int64_t window_begin = 0;
-
 void SwapBuffers(Display* dpy, GLXDrawable drawable) {
   real_swap(dpy, drawable);
   const std::int64_t now = Now();
   const long n = ++swaps;
   if (n == 1) {
-    Emit("constructor=%lld\nmain=%lld\n", static_cast<long long>(t_constructor),
-         static_cast<long long>(t_main));
+    Emit("main=%lld\n", static_cast<long long>(t_main));
     EmitSpan("gl_open", gl_open);
     EmitSpan("make_current", make_current);
     EmitSpan("new_list", new_list);
@@ -321,10 +308,9 @@ void SwapBuffers(Display* dpy, GLXDrawable drawable) {
   // count_frames frames after skip_swaps: their allocations.
   if (count_frames <= 0) return;
   if (n == skip_swaps) {
-    window_begin = now;
     StartCounting();
   } else if (n == skip_swaps + count_frames) {
-    StopCounting(count_frames, window_begin, now);
+    StopCounting(count_frames);
   }
 }
 
@@ -341,7 +327,6 @@ long EnvNumber(const char* name, long fallback) {
 }
 
 __attribute__((constructor)) void StartProbe() {
-  t_constructor = Now();
   ResolveReal();
   if (const char* path = std::getenv("LORVANE_PROBE_OUT"))
     std::snprintf(out_path, sizeof out_path, "%s", path);
@@ -398,32 +383,32 @@ __attribute__((visibility("default"))) void* dlsym(void* handle, const char* nam
 
 __attribute__((visibility("default"))) void* malloc(std::size_t size) {
   void* p = __libc_malloc(size);
-  CountAllocation(size);
+  CountAllocation();
   return p;
 }
 
 __attribute__((visibility("default"))) void* calloc(std::size_t count, std::size_t size) {
   void* p = __libc_calloc(count, size);
-  CountAllocation(count * size);
+  CountAllocation();
   return p;
 }
 
 __attribute__((visibility("default"))) void* realloc(void* pointer, std::size_t size) {
   void* p = __libc_realloc(pointer, size);
-  CountAllocation(size);
+  CountAllocation();
   return p;
 }
 
 __attribute__((visibility("default"))) void* memalign(std::size_t alignment, std::size_t size) {
   void* p = __libc_memalign(alignment, size);
-  CountAllocation(size);
+  CountAllocation();
   return p;
 }
 
 __attribute__((visibility("default"))) void* aligned_alloc(std::size_t alignment,
                                                            std::size_t size) {
   void* p = __libc_memalign(alignment, size);
-  CountAllocation(size);
+  CountAllocation();
   return p;
 }
 
@@ -431,7 +416,7 @@ __attribute__((visibility("default"))) int posix_memalign(void** out, std::size_
                                                           std::size_t size) {
   if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
   void* p = __libc_memalign(alignment, size);
-  CountAllocation(size);
+  CountAllocation();
   if (p == nullptr) return ENOMEM;
   *out = p;
   return 0;
@@ -449,20 +434,20 @@ namespace {
 void* New(std::size_t size) {
   void* p = __libc_malloc(size != 0 ? size : 1);
   if (p == nullptr) throw std::bad_alloc();
-  CountAllocation(size);
+  CountAllocation();
   return p;
 }
 
 void* NewAligned(std::size_t size, std::align_val_t alignment) {
   void* p = __libc_memalign(static_cast<std::size_t>(alignment), size != 0 ? size : 1);
   if (p == nullptr) throw std::bad_alloc();
-  CountAllocation(size);
+  CountAllocation();
   return p;
 }
 
 void* NewNothrow(std::size_t size) noexcept {
   void* p = __libc_malloc(size != 0 ? size : 1);
-  CountAllocation(size);
+  CountAllocation();
   return p;
 }
 

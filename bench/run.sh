@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark: sets up, builds Release with the bench targets, and runs the viewer beside the
 # reference renderer at four screen sizes, each run on an Xvfb of its own; prints one table.
-#   bench/run.sh            full run (6 rounds, about 9 minutes); writes bench/RESULTS.md
+#   bench/run.sh            full run (8 rounds, about 10 minutes); writes bench/RESULTS.md
 #   bench/run.sh --quick    one round of short stretches (about a minute): a check, no figures
 # Further arguments go to lorvane_bench (e.g. --rounds=9). The progress and the table are also
 # kept in build/release/bench/last-run.log.
