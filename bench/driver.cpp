@@ -375,77 +375,39 @@ std::string Range(const std::vector<double>& values) {
 
 double Fps(const FpsRun& run) { return run.fps; }
 
-}  // namespace
+// ---- the measurements
 
-int main(int argc, char** argv) {
-  Config config;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&](const char* key) -> const char* {
-      return arg.rfind(key, 0) == 0 ? argv[i] + std::strlen(key) : nullptr;
-    };
-    if (const char* v = value("--viewer=")) config.viewer = v;
-    if (const char* v = value("--reference=")) config.reference = v;
-    if (const char* v = value("--probe=")) config.probe = v;
-    if (const char* v = value("--results=")) config.results = v;
-    if (const char* v = value("--log=")) config.log = v;
-    if (arg == "--quick") {
-      config.quick = true;
-      config.rounds = 1;
-      config.startups = 1;
-      config.warmup = 0.5;
-      config.seconds = 1.5;
-      config.alloc_frames = 20;
-    }
-    if (const char* v = value("--rounds=")) config.rounds = std::max(1, std::atoi(v));
+constexpr int kSizeCount = static_cast<int>(std::size(kSizes));
+
+struct Measurements {
+  std::vector<FpsRun> viewer[kSizeCount][2], reference[kSizeCount][2];  // [size][stereo]
+  std::vector<ProbeRun> viewer_starts[2], reference_starts[2];          // [stereo]
+  std::vector<ProbeRun> viewer_loop[2], reference_loop[2];
+};
+
+// A run on an Xvfb of its own at the size, its DISPLAY for the runs started meanwhile.
+template <typename Run>
+auto OnScreen(const Size& size, Run&& run) -> decltype(run()) {
+  try {
+    PrivateXServer server(size.Name() + "x24");
+    server.MakeDefault();
+    return run();
+  } catch (const std::runtime_error& error) {  // no Xvfb, or no connection to it
+    decltype(run()) failed;
+    failed.note = error.what();
+    return failed;
   }
-  if (config.viewer.empty() || config.reference.empty() || config.probe.empty()) {
-    std::fprintf(stderr,
-                 "usage: lorvane_bench --viewer=PATH --reference=PATH --probe=PATH [--quick] "
-                 "[--rounds=N] [--results=PATH] [--log=PATH]\n");
-    return 2;
-  }
-  char work[] = "/tmp/lorvane-bench-XXXXXX";
-  if (mkdtemp(work) == nullptr) return 1;
-  config.work = work;
-  if (!config.log.empty()) log_file = std::fopen(config.log.c_str(), "w");
-  const double started = Now();
+}
 
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0
-                        ? CPU_COUNT(&cpus)
-                        : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-  std::istringstream load_fields(ReadFile("/proc/loadavg"));
-  std::string load1, load5;
-  load_fields >> load1 >> load5;
-  char date[64];
-  const std::time_t now_time = std::time(nullptr);
-  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now_time));
-
-  // Each run gets an Xvfb of its own at the size, its DISPLAY for the runs started meanwhile.
-  const auto on_screen = [](const Size& size, auto&& run) -> decltype(run()) {
-    try {
-      PrivateXServer server(size.Name() + "x24");
-      server.MakeDefault();
-      return run();
-    } catch (const std::runtime_error& error) {  // no Xvfb, or no connection to it
-      decltype(run()) failed;
-      failed.note = error.what();
-      return failed;
-    }
-  };
-
-  // 1. Frame rates: in every round each size and mode, the viewer then the reference.
-  constexpr int kSizeCount = static_cast<int>(std::size(kSizes));
-  std::vector<FpsRun> viewer[kSizeCount][2], reference[kSizeCount][2];
+// 1. Frame rates: in every round each size and mode, the viewer then the reference.
+void MeasureFrameRates(const Config& config, Measurements& m) {
   for (int round = 1; round <= config.rounds; ++round) {
     for (int z = 0; z < kSizeCount; ++z) {
       for (int s = 0; s < 2; ++s) {
-        const FpsRun v = on_screen(kSizes[z], [&] { return RunViewer(config, s != 0); });
-        const FpsRun r = on_screen(kSizes[z], [&] { return RunReference(config, s != 0); });
-        viewer[z][s].push_back(v);
-        reference[z][s].push_back(r);
+        const FpsRun v = OnScreen(kSizes[z], [&] { return RunViewer(config, s != 0); });
+        const FpsRun r = OnScreen(kSizes[z], [&] { return RunReference(config, s != 0); });
+        m.viewer[z][s].push_back(v);
+        m.reference[z][s].push_back(r);
         Progress(
             Format("round %d %s %s: viewer %.2f FPS (exit %d) %s| reference %.2f FPS "
                    "(exit %d) %s",
@@ -454,98 +416,136 @@ int main(int argc, char** argv) {
       }
     }
   }
+}
 
-  // 2. and 3. Through the probe at the main size, interleaved the same way.
-  std::vector<ProbeRun> viewer_starts[2], reference_starts[2], viewer_loop[2], reference_loop[2];
-  const Size& main_size = kSizes[kMainSize];
+// 2. and 3. Start-up and the frame loop's allocations through the probe at the main size,
+// interleaved the same way.
+void MeasureThroughProbe(const Config& config, Measurements& m) {
+  const Size& size = kSizes[kMainSize];
   for (int i = 0; i < config.startups; ++i) {
     for (int s = 0; s < 2; ++s) {
-      viewer_starts[s].push_back(
-          on_screen(main_size, [&] { return RunProbe(config, true, s != 0, 1, 0); }));
-      reference_starts[s].push_back(
-          on_screen(main_size, [&] { return RunProbe(config, false, s != 0, 1, 0); }));
+      m.viewer_starts[s].push_back(
+          OnScreen(size, [&] { return RunProbe(config, true, s != 0, 1, 0); }));
+      m.reference_starts[s].push_back(
+          OnScreen(size, [&] { return RunProbe(config, false, s != 0, 1, 0); }));
       Progress(Format("start-up %d %s: viewer %.1f ms %s| reference %.1f ms %s", i + 1, ModeName(s),
-                      viewer_starts[s].back().StartupMs(), viewer_starts[s].back().note.c_str(),
-                      reference_starts[s].back().StartupMs(),
-                      reference_starts[s].back().note.c_str()));
+                      m.viewer_starts[s].back().StartupMs(), m.viewer_starts[s].back().note.c_str(),
+                      m.reference_starts[s].back().StartupMs(),
+                      m.reference_starts[s].back().note.c_str()));
     }
   }
   for (int s = 0; s < 2; ++s) {
     const auto loop = [&](bool is_viewer) {
-      return on_screen(main_size, [&] {
+      return OnScreen(size, [&] {
         return RunProbe(config, is_viewer, s != 0, config.alloc_skip, config.alloc_frames);
       });
     };
-    viewer_loop[s].push_back(loop(true));
-    reference_loop[s].push_back(loop(false));
-    Progress(Format(
-        "frame loop %s: viewer own %s driver %s %s| reference own %s driver %s %s", ModeName(s),
-        viewer_loop[s][0].values["alloc_own"].c_str(),
-        viewer_loop[s][0].values["alloc_driver"].c_str(), viewer_loop[s][0].note.c_str(),
-        reference_loop[s][0].values["alloc_own"].c_str(),
-        reference_loop[s][0].values["alloc_driver"].c_str(), reference_loop[s][0].note.c_str()));
+    m.viewer_loop[s].push_back(loop(true));
+    m.reference_loop[s].push_back(loop(false));
+    const auto value = [](const ProbeRun& run, const char* key) {
+      const auto found = run.values.find(key);
+      return found == run.values.end() ? "-" : found->second.c_str();
+    };
+    const ProbeRun& v = m.viewer_loop[s][0];
+    const ProbeRun& r = m.reference_loop[s][0];
+    Progress(Format("frame loop %s: viewer own %s driver %s %s| reference own %s driver %s %s",
+                    ModeName(s), value(v, "alloc_own"), value(v, "alloc_driver"), v.note.c_str(),
+                    value(r, "alloc_own"), value(r, "alloc_driver"), r.note.c_str()));
   }
+}
 
-  // ---- the table
+// ---- the table, one section a function; each appends its lines to out
+
+struct Table {
   std::string out;
-  const auto line = [&](const std::string& text) { out += text + "\n"; };
-  line(Format("Lorvane benchmark  %s  %d cores  load average %s %s at start%s", date, cores,
-              load1.c_str(), load5.c_str(),
-              config.quick ? "  (--quick: a check, not figures)" : ""));
-  line(Format("GL: %s, %s", gl_renderer.c_str(), gl_version.c_str()));
-  line(
+  void Line(const std::string& text) { out += text + "\n"; }
+};
+
+// The machine as the run starts: the load average then says what else was running.
+struct Machine {
+  int cores = 0;
+  std::string load1, load5, date;
+};
+
+Machine TheMachine() {
+  Machine machine;
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  machine.cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0
+                      ? CPU_COUNT(&cpus)
+                      : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  std::istringstream load_fields(ReadFile("/proc/loadavg"));
+  load_fields >> machine.load1 >> machine.load5;
+  char date[64];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  machine.date = date;
+  return machine;
+}
+
+void Header(const Config& config, const Machine& machine, Table& t) {
+  t.Line(Format("Lorvane benchmark  %s  %d cores  load average %s %s at start%s",
+                machine.date.c_str(), machine.cores, machine.load1.c_str(), machine.load5.c_str(),
+                config.quick ? "  (--quick: a check, not figures)" : ""));
+  t.Line(Format("GL: %s, %s", gl_renderer.c_str(), gl_version.c_str()));
+  t.Line(
       "A shared machine: other builds and tests ran beside this one, so single figures are noisy.");
-  line(
+  t.Line(
       "What counts are the viewer/reference ratios, each of a viewer run and a reference run side");
-  line("by side in the same round. Every run on an Xvfb of its own at the size shown, 24 bits, no");
-  line(
-      Format("window manager (the viewer fills the screen); %d rounds, each running every size and "
-             "mode,",
-             config.rounds));
-  line(Format("the viewer then the reference; warm-up %.1f s, then frames counted over %.1f s.",
-              config.warmup, config.seconds));
-  line("");
-  line("frames per second and ms per megapixel, medians           viewer/reference");
-  line(
+  t.Line(
+      "by side in the same round. Every run on an Xvfb of its own at the size shown, 24 bits, no");
+  t.Line(Format(
+      "window manager (the viewer fills the screen); %d rounds, each running every size and mode,",
+      config.rounds));
+  t.Line(Format("the viewer then the reference; warm-up %.1f s, then frames counted over %.1f s.",
+                config.warmup, config.seconds));
+  t.Line("");
+}
+
+// Returns whether the viewer keeps up with the reference at every size and mode.
+bool FrameRateTable(const Measurements& m, Table& t) {
+  t.Line("frames per second and ms per megapixel, medians           viewer/reference");
+  t.Line(
       "size       mode    viewer fps  ref fps  viewer ms/MP  ref ms/MP   median  rounds       "
       "target");
   bool all_at_limit = true;
   for (int z = 0; z < kSizeCount; ++z) {
     for (int s = 0; s < 2; ++s) {
       const double mp = kSizes[z].Megapixels();
-      const double v = Median(Collect(viewer[z][s], Fps));
-      const double r = Median(Collect(reference[z][s], Fps));
-      const std::vector<double> ratios = Ratios(viewer[z][s], reference[z][s], Fps);
+      const double v = Median(Collect(m.viewer[z][s], Fps));
+      const double r = Median(Collect(m.reference[z][s], Fps));
+      const std::vector<double> ratios = Ratios(m.viewer[z][s], m.reference[z][s], Fps);
       const double ratio = Median(ratios);
       all_at_limit = all_at_limit && ratio >= 0.97;
-      line(Format("%-10s %-7s %10s %8s %13s %10s %8s  %-12s >= 0.97 %s", kSizes[z].Name().c_str(),
-                  ModeName(s), Cell(v).c_str(), Cell(r).c_str(), Cell(1000.0 / v / mp).c_str(),
-                  Cell(1000.0 / r / mp).c_str(), Cell(ratio, "%.3f").c_str(), Range(ratios).c_str(),
-                  Pass(ratio >= 0.97).c_str()));
+      t.Line(Format("%-10s %-7s %10s %8s %13s %10s %8s  %-12s >= 0.97 %s", kSizes[z].Name().c_str(),
+                    ModeName(s), Cell(v).c_str(), Cell(r).c_str(), Cell(1000.0 / v / mp).c_str(),
+                    Cell(1000.0 / r / mp).c_str(), Cell(ratio, "%.3f").c_str(),
+                    Range(ratios).c_str(), Pass(ratio >= 0.97).c_str()));
     }
   }
-  {
-    const auto frame_cost = [&](const std::vector<FpsRun>* runs) {
-      return Median(Ratios(runs[0], runs[1], Fps));  // mono fps / stereo fps = stereo ms / mono ms
-    };
-    const double v = frame_cost(viewer[kMainSize]), r = frame_cost(reference[kMainSize]);
-    line(Format("stereo frame / mono frame at %s, ms: viewer %s, reference %s  <= 2.1 %s",
-                main_size.Name().c_str(), Cell(v).c_str(), Cell(r).c_str(),
+  const auto frame_cost = [&](const std::vector<FpsRun>* runs) {
+    return Median(Ratios(runs[0], runs[1], Fps));  // mono fps / stereo fps = stereo ms / mono ms
+  };
+  const double v = frame_cost(m.viewer[kMainSize]), r = frame_cost(m.reference[kMainSize]);
+  t.Line(Format("stereo frame / mono frame at %s, ms: viewer %s, reference %s  <= 2.1 %s",
+                kSizes[kMainSize].Name().c_str(), Cell(v).c_str(), Cell(r).c_str(),
                 Pass(v <= 2.1).c_str()));
-  }
-  line("");
+  t.Line("");
+  return all_at_limit;
+}
 
-  line(
+void StartupTable(const Config& config, const Measurements& m, Table& t) {
+  t.Line(
       Format("start-up at %s, exec to the first swap, ms, median of %d   viewer  reference  "
              "viewer/ref  target",
-             main_size.Name().c_str(), config.startups));
+             kSizes[kMainSize].Name().c_str(), config.startups));
   const auto startup = [](const ProbeRun& run) { return run.StartupMs(); };
   for (int s = 0; s < 2; ++s) {
-    const double ratio = Median(Ratios(viewer_starts[s], reference_starts[s], startup));
-    line(Format("  %-56s %6s  %9s  %10s  <= 1.2 %s", ModeName(s),
-                Cell(Median(Collect(viewer_starts[s], startup)), "%.1f").c_str(),
-                Cell(Median(Collect(reference_starts[s], startup)), "%.1f").c_str(),
-                Cell(ratio, "%.3f").c_str(), Pass(ratio <= 1.2).c_str()));
+    const double ratio = Median(Ratios(m.viewer_starts[s], m.reference_starts[s], startup));
+    t.Line(Format("  %-56s %6s  %9s  %10s  <= 1.2 %s", ModeName(s),
+                  Cell(Median(Collect(m.viewer_starts[s], startup)), "%.1f").c_str(),
+                  Cell(Median(Collect(m.reference_starts[s], startup)), "%.1f").c_str(),
+                  Cell(ratio, "%.3f").c_str(), Pass(ratio <= 1.2).c_str()));
   }
   struct Phase {
     const char* name;
@@ -566,28 +566,30 @@ int main(int argc, char** argv) {
        [](const ProbeRun& r) { return r.Ms("end_list_last_end", "first_swap_end"); }},
   };
   for (int s = 0; s < 2; ++s) {
-    line(Format("  of it, %s:", ModeName(s)));
+    t.Line(Format("  of it, %s:", ModeName(s)));
     for (const Phase& phase : phases)
-      line(Format("    %-54s %6s  %9s", phase.name,
-                  Cell(Median(Collect(viewer_starts[s], phase.ms)), "%.1f").c_str(),
-                  Cell(Median(Collect(reference_starts[s], phase.ms)), "%.1f").c_str()));
+      t.Line(Format("    %-54s %6s  %9s", phase.name,
+                    Cell(Median(Collect(m.viewer_starts[s], phase.ms)), "%.1f").c_str(),
+                    Cell(Median(Collect(m.reference_starts[s], phase.ms)), "%.1f").c_str()));
   }
-  line("");
+  t.Line("");
+}
 
-  line(
+void AllocationTable(const Config& config, const Measurements& m, Table& t) {
+  t.Line(
       Format("heap allocations per frame at %s, steady state (%ld frames)  viewer  reference  "
              "target",
-             main_size.Name().c_str(), config.alloc_frames));
+             kSizes[kMainSize].Name().c_str(), config.alloc_frames));
   for (int s = 0; s < 2; ++s) {
-    const ProbeRun& v = viewer_loop[s][0];
-    const ProbeRun& r = reference_loop[s][0];
+    const ProbeRun& v = m.viewer_loop[s][0];
+    const ProbeRun& r = m.reference_loop[s][0];
     const double own = v.PerFrame("alloc_own");
-    line(Format("  %-6s the program's own code and toolkit                %6s  %9s  0 %s",
-                ModeName(s), Cell(own).c_str(), Cell(r.PerFrame("alloc_own")).c_str(),
-                Pass(own == 0).c_str()));
-    line(Format("  %-6s the driver (libGL, Mesa, llvmpipe, LLVM)          %6s  %9s", ModeName(s),
-                Cell(v.PerFrame("alloc_driver")).c_str(),
-                Cell(r.PerFrame("alloc_driver")).c_str()));
+    t.Line(Format("  %-6s the program's own code and toolkit                %6s  %9s  0 %s",
+                  ModeName(s), Cell(own).c_str(), Cell(r.PerFrame("alloc_own")).c_str(),
+                  Pass(own == 0).c_str()));
+    t.Line(Format("  %-6s the driver (libGL, Mesa, llvmpipe, LLVM)          %6s  %9s", ModeName(s),
+                  Cell(v.PerFrame("alloc_driver")).c_str(),
+                  Cell(r.PerFrame("alloc_driver")).c_str()));
     // Where the program's own allocations come from, when it has any.
     for (const std::string& site : v.sites) {
       std::istringstream fields(site);
@@ -595,35 +597,41 @@ int main(int argc, char** argv) {
       long count = 0;
       fields >> category >> count >> module >> offset;
       if (category == "own" || category == "other")
-        line(Format("    %s: %ld calls at %s+%s %s", category.c_str(), count,
-                    std::filesystem::path(module).filename().c_str(), offset.c_str(),
-                    Symbolize(module, offset).c_str()));
+        t.Line(Format("    %s: %ld calls at %s+%s %s", category.c_str(), count,
+                      std::filesystem::path(module).filename().c_str(), offset.c_str(),
+                      Symbolize(module, offset).c_str()));
     }
   }
-  line("");
+  t.Line("");
+}
 
-  line(Format("memory at %s, medians                                    viewer  reference",
-              main_size.Name().c_str()));
+void MemoryTable(const Measurements& m, Table& t) {
+  t.Line(Format("memory at %s, medians                                    viewer  reference",
+                kSizes[kMainSize].Name().c_str()));
+  const auto hwm = [](const FpsRun& run) { return run.hwm_mib; };
+  const auto faults = [](const FpsRun& run) { return run.faults; };
   for (int s = 0; s < 2; ++s) {
-    const auto hwm = [](const FpsRun& run) { return run.hwm_mib; };
-    const auto faults = [](const FpsRun& run) { return run.faults; };
-    line(Format("  %-6s peak resident (VmHWM before closing), MiB          %6s  %9s", ModeName(s),
-                Cell(Median(Collect(viewer[kMainSize][s], hwm)), "%.1f").c_str(),
-                Cell(Median(Collect(reference[kMainSize][s], hwm)), "%.1f").c_str()));
-    line(Format("  %-6s minor page faults per frame                        %6s  %9s", ModeName(s),
-                Cell(Median(Collect(viewer[kMainSize][s], faults)), "%.0f").c_str(),
-                Cell(Median(Collect(reference[kMainSize][s], faults)), "%.0f").c_str()));
+    t.Line(Format("  %-6s peak resident (VmHWM before closing), MiB          %6s  %9s", ModeName(s),
+                  Cell(Median(Collect(m.viewer[kMainSize][s], hwm)), "%.1f").c_str(),
+                  Cell(Median(Collect(m.reference[kMainSize][s], hwm)), "%.1f").c_str()));
+    t.Line(Format("  %-6s minor page faults per frame                        %6s  %9s", ModeName(s),
+                  Cell(Median(Collect(m.viewer[kMainSize][s], faults)), "%.0f").c_str(),
+                  Cell(Median(Collect(m.reference[kMainSize][s], faults)), "%.0f").c_str()));
   }
   const auto trim = [](const ProbeRun& run) {
     const double value = Number(run.values, "alloc_trim_threshold");
     return std::isnan(value) || value < 0 ? std::string("glibc's default")
                                           : Format("%.0f MiB (mallopt)", value / 1048576.0);
   };
-  line(Format("  glibc trim threshold in the frame loop: viewer %s, reference %s",
-              trim(viewer_loop[0][0]).c_str(), trim(reference_loop[0][0]).c_str()));
-  line("");
+  t.Line(Format("  glibc trim threshold in the frame loop: viewer %s, reference %s",
+                trim(m.viewer_loop[0][0]).c_str(), trim(m.reference_loop[0][0]).c_str()));
+  t.Line("");
+}
 
-  int runs = 0, failed = 0;
+// Every run of every kind must have exited 0; returns how many did not, of how many.
+int FailedRuns(const Measurements& m, int& runs) {
+  int failed = 0;
+  runs = 0;
   const auto tally = [&](const auto& list) {
     for (const auto& run : list) {
       ++runs;
@@ -632,29 +640,87 @@ int main(int argc, char** argv) {
   };
   for (int s = 0; s < 2; ++s) {
     for (int z = 0; z < kSizeCount; ++z) {
-      tally(viewer[z][s]);
-      tally(reference[z][s]);
+      tally(m.viewer[z][s]);
+      tally(m.reference[z][s]);
     }
-    tally(viewer_starts[s]);
-    tally(reference_starts[s]);
-    tally(viewer_loop[s]);
-    tally(reference_loop[s]);
+    tally(m.viewer_starts[s]);
+    tally(m.reference_starts[s]);
+    tally(m.viewer_loop[s]);
+    tally(m.reference_loop[s]);
   }
-  line(Format("every run exited 0 (the viewer closed with WM_DELETE_WINDOW): %s; wall time %.0f s",
-              failed == 0 ? Format("yes, all %d", runs).c_str()
-                          : Format("NO, %d of %d did not", failed, runs).c_str(),
-              Now() - started));
-  line(Format("the viewer at the driver's limit at every size and mode: %s",
-              all_at_limit ? "yes" : "NO"));
+  return failed;
+}
 
+// false, with the usage printed, when a required path is missing.
+bool ParseArguments(int argc, char** argv, Config& config) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&](const char* key) -> const char* {
+      return arg.rfind(key, 0) == 0 ? argv[i] + std::strlen(key) : nullptr;
+    };
+    if (const char* v = value("--viewer=")) config.viewer = v;
+    if (const char* v = value("--reference=")) config.reference = v;
+    if (const char* v = value("--probe=")) config.probe = v;
+    if (const char* v = value("--results=")) config.results = v;
+    if (const char* v = value("--log=")) config.log = v;
+    if (arg == "--quick") {
+      config.quick = true;
+      config.rounds = 1;
+      config.startups = 1;
+      config.warmup = 0.5;
+      config.seconds = 1.5;
+      config.alloc_frames = 20;
+    }
+    if (const char* v = value("--rounds=")) config.rounds = std::max(1, std::atoi(v));
+  }
+  if (!config.viewer.empty() && !config.reference.empty() && !config.probe.empty()) return true;
+  std::fprintf(stderr,
+               "usage: lorvane_bench --viewer=PATH --reference=PATH --probe=PATH [--quick] "
+               "[--rounds=N] [--results=PATH] [--log=PATH]\n");
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Config config;
+  if (!ParseArguments(argc, argv, config)) return 2;
+  char work[] = "/tmp/lorvane-bench-XXXXXX";
+  if (mkdtemp(work) == nullptr) return 1;
+  config.work = work;
+  if (!config.log.empty()) log_file = std::fopen(config.log.c_str(), "w");
+  const double started = Now();
+
+  const Machine machine = TheMachine();
+  Measurements m;
+  MeasureFrameRates(config, m);
+  MeasureThroughProbe(config, m);
+
+  Table table;
+  Header(config, machine, table);
+  const bool all_at_limit = FrameRateTable(m, table);
+  StartupTable(config, m, table);
+  AllocationTable(config, m, table);
+  MemoryTable(m, table);
+  int runs = 0;
+  const int failed = FailedRuns(m, runs);
+  table.Line(
+      Format("every run exited 0 (the viewer closed with WM_DELETE_WINDOW): %s; wall time %.0f s",
+             failed == 0 ? Format("yes, all %d", runs).c_str()
+                         : Format("NO, %d of %d did not", failed, runs).c_str(),
+             Now() - started));
+  table.Line(Format("the viewer at the driver's limit at every size and mode: %s",
+                    all_at_limit ? "yes" : "NO"));
+
+  const std::string& out = table.out;
   std::fputs(out.c_str(), stdout);
   if (log_file != nullptr) std::fprintf(log_file, "%s", out.c_str());
   if (!config.results.empty()) {
-    std::ofstream results(config.results);
-    results << "# Lorvane benchmark results\n\n"
-            << "Written by `bench/run.sh`, one full run; the README's Benchmark section says how "
-               "to read it.\n\n```\n"
-            << out << "```\n";
+    std::ofstream file(config.results);
+    file << "# Lorvane benchmark results\n\n"
+         << "Written by `bench/run.sh`, one full run; the README's Benchmark section says how "
+            "to read it.\n\n```\n"
+         << out << "```\n";
   }
   std::filesystem::remove_all(config.work);
   return failed == 0 ? 0 : 1;
