@@ -1,6 +1,8 @@
 #include "platform/x_errors.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/report.h"
 
@@ -10,6 +12,17 @@ namespace {
 
 // Innermost live trap; the GUI thread is the only one that talks to X.
 XErrorTrap* innermost_trap = nullptr;
+
+// Errors held back, with the lines they will be logged as.
+struct HeldError {
+  Display* dpy;
+  char line[320];
+};
+bool holding = false;
+HeldError held[16];
+int held_count = 0;
+// The display on which the form's window was lost; its errors are no longer news.
+Display* lost_display = nullptr;
 
 int HandleIOError(Display*) {
   Report("lost the connection to the X server");
@@ -30,11 +43,30 @@ int HandleXError(Display* dpy, XErrorEvent* event) {
     }
     return 0;
   }
+  if (dpy == lost_display) return 0;
   char text[256] = {};
   XGetErrorText(dpy, event->error_code, text, sizeof text);
+  if (holding && held_count < static_cast<int>(std::size(held))) {
+    HeldError& error = held[held_count++];
+    error.dpy = dpy;
+    std::snprintf(error.line, sizeof error.line, "X error: %s (request %d.%d)", text,
+                  event->request_code, event->minor_code);
+    return 0;
+  }
   Report("X error: %s (request %d.%d)", text, event->request_code, event->minor_code);
   return 0;
 }
+
+void HoldErrorReports(bool hold) { holding = hold; }
+
+void ReportHeldErrors() {
+  for (int i = 0; i < held_count; ++i) {
+    if (held[i].dpy != lost_display) Report("%s", held[i].line);
+  }
+  held_count = 0;
+}
+
+void WindowLost(Display* dpy) { lost_display = dpy; }
 
 void InstallXErrorHandlers() {
   XSetErrorHandler(HandleXError);

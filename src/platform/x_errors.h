@@ -12,6 +12,18 @@ namespace xerr {
 // these handlers are the ones in force.
 void InstallXErrorHandlers();
 
+// While held, an X error that no trap catches is kept (up to 16; more are logged at once)
+// until ReportHeldErrors logs it. The toolkit's loop holds them and reports them once the events
+// read with them are dispatched: when another client destroys a window, the requests on their
+// way to it fail, and their errors can be read before the window's DestroyNotify is handled.
+void HoldErrorReports(bool hold);
+void ReportHeldErrors();
+
+// The form's window went with another client and the form is ending: what was on its way to
+// the window, and the teardown of what the window held, fail as expected. No X error on dpy is
+// logged from now on, held ones included. A null dpy means no window is lost.
+void WindowLost(Display* dpy);
+
 // Catches the X errors of the requests made on one display while it lives. Errors of earlier
 // requests are flushed out (and logged) before it starts catching. Allocates nothing.
 //

@@ -60,17 +60,27 @@ void SetOnIdle(IdleHandler handler, void* data) {
 }
 
 void Run() {
+  // An X error is logged only after the events read with it are dispatched, when the loss of
+  // the window that explains it is known (see xerr::HoldErrorReports).
+  xerr::HoldErrorReports(true);
   while (!terminated && Fl::first_window() != nullptr) {
     if (idle_handler == nullptr) {
       Fl::wait();
+      xerr::ReportHeldErrors();
       continue;
     }
     Fl::check();
+    xerr::ReportHeldErrors();
     if (terminated || Fl::first_window() == nullptr) break;
     bool done = false;
     idle_handler(idle_data, done);
-    if (done) Fl::wait();
+    if (done) {
+      Fl::wait();
+      xerr::ReportHeldErrors();
+    }
   }
+  xerr::ReportHeldErrors();
+  xerr::HoldErrorReports(false);
 }
 
 void ProcessMessages() { Fl::check(); }

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/x_errors.h"
 #include "ui/application.h"
 
 namespace {
@@ -157,7 +158,21 @@ TForm::TForm(int left, int top, int width, int height, const char* caption) {
   window_->iconlabel(caption_);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+  if (noticing_loss_) Fl::remove_system_handler(NoticeLoss);
+}
+
+int TForm::NoticeLoss(void* event, void* form) {
+  const XEvent& e = *static_cast<const XEvent*>(event);
+  const TForm& self = *static_cast<const TForm*>(form);
+  // The form destroys its window only when it closes: any other end of it is another client's
+  // doing. FLTK closes the form on this event, and what the frames in flight and the teardown
+  // send to the window and to what it held can only fail now.
+  if (e.type == DestroyNotify && !self.closing_ && e.xdestroywindow.window == self.NativeId()) {
+    xerr::WindowLost(fl_display);
+  }
+  return 0;
+}
 
 void TForm::ShowMaximized() {
   const bool manager = WindowManagerCanMaximize();
@@ -203,6 +218,8 @@ void TForm::CreateNativeWindow(const void* visual_info, unsigned long colormap) 
       static_cast<unsigned>(w.h()), 0, visual->depth, InputOutput, visual->visual,
       CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attributes);
   Fl_X* x = Fl_X::set_xid(&w, xid);
+  Fl::add_system_handler(NoticeLoss, this);
+  noticing_loss_ = true;
 
   XSetWMProperties(fl_display, xid, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
   const long pid = getpid();
@@ -231,6 +248,7 @@ void TForm::CreateNativeWindow(const void* visual_info, unsigned long colormap) 
 
 void TForm::Close() {
   if (!window_->shown()) return;
+  closing_ = true;
   OnClose();
   window_->hide();
   Application::PostQuitMessage();

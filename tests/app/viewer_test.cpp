@@ -132,22 +132,21 @@ TEST_F(ViewerTest, LosingTheXServerEndsTheViewerWithAMessage) {
       << viewer.Stderr();
 }
 
-// Another client destroys the viewer's window: it closes as if asked, instead of failing to
-// draw frame after frame.
-TEST_F(ViewerTest, AWindowDestroyedByAnotherClientEndsTheViewer) {
-  XConnection dpy;
-  ViewerProcess viewer({"-stereo"});
-  const Window window = WaitForViewer(dpy, viewer);
-  ASSERT_NE(window, 0u) << viewer.Stderr();
-  ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)));
-  XDestroyWindow(dpy, window);
-  XSync(dpy, False);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
-  const std::string log = viewer.Stderr();
-  int errors = 0;
-  for (size_t at = log.find("X error"); at != std::string::npos; at = log.find("X error", at + 1))
-    ++errors;
-  EXPECT_LT(errors, 10) << log;
+// Another client destroys the viewer's window: it ends as if closed, with status 0 and without a
+// word, although frames were on their way to the window when it went.
+TEST_F(ViewerTest, AWindowDestroyedByAnotherClientEndsTheViewerSilently) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-stereo"}}) {
+    SCOPED_TRACE(args.empty() ? "mono" : "stereo");
+    XConnection dpy;
+    ViewerProcess viewer(args);
+    const Window window = WaitForViewer(dpy, viewer);
+    ASSERT_NE(window, 0u) << viewer.Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)));
+    XDestroyWindow(dpy, window);
+    XSync(dpy, False);
+    EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+    EXPECT_EQ(viewer.Stderr(), "");
+  }
 }
 
 // Output of a shell command.
