@@ -205,17 +205,30 @@ class NothingMatchesLayer : public ForwardingLayer {
     static const int kTooDeep[] = {pfa::kDepthBits, 1000, 0};
     return inner_.ChoosePixelFormat(dc, kTooDeep, float_attribs, max_formats, formats, count);
   }
+  PBufferHandle CreatePbuffer(DeviceContext dc, int format, int width, int height,
+                              const int* attribs) override {
+    pbuffer_format = format;
+    return inner_.CreatePbuffer(dc, format, width, height, attribs);
+  }
+  int pbuffer_format = -1;
 };
 
+// The log's first two lines, for a buffer built on the fixture's window.
+std::vector<std::string> LogStart(DeviceContext dc) {
+  return {"PixelBuffer->Creating->Width=1024 Height=1024",
+          "PixelBuffer->wglGetCurrentDC->Obtained valid DC : " + std::to_string(HandleValue(dc))};
+}
+
 // As the WGL call: a choice that matches nothing succeeds with a count of 0, and the pbuffer is
-// then asked for with format 0, which is refused.
+// then asked for with format 0 (the first entry of the zero-filled array), which is refused.
 TEST_F(GlxLayer, AChoiceThatMatchesNothingSucceedsWithNoFormat) {
   NothingMatchesLayer layer(*layer_);
   auto buffer = TPixelBuffer::Create(layer, 1024, 1024, dc_, rc_);
-  const std::vector<std::string> log = buffer->Log();
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[2], "PixelBuffer->wglChoosePixelFormatARB->0 suitable pixelformats found");
-  EXPECT_EQ(log[3], "PixelBuffer->wglCreatePBufferARB->Couldn't obtain valid handle");
+  std::vector<std::string> expected = LogStart(dc_);
+  expected.push_back("PixelBuffer->wglChoosePixelFormatARB->0 suitable pixelformats found");
+  expected.push_back("PixelBuffer->wglCreatePBufferARB->Couldn't obtain valid handle");
+  EXPECT_EQ(buffer->Log(), expected);
+  EXPECT_EQ(layer.pbuffer_format, 0);
   EXPECT_EQ(buffer->FPBuffer(), PBufferHandle::kNone);
 }
 
@@ -370,9 +383,9 @@ TEST_F(GlxLayer, ExtensionStringDecidesWhetherOffscreenBuffersExist) {
 
     auto buffer = TPixelBuffer::Create(*layer_, 1024, 1024, dc_, rc_);
     // The reason is the viewer's to report, not a line of the log.
-    ASSERT_EQ(buffer->Log().size(), 3u);
-    EXPECT_EQ(buffer->Log()[2],
-              "PixelBuffer->wglChoosePixelFormatARB->No suitable pixelformat found");
+    std::vector<std::string> expected = LogStart(dc_);
+    expected.push_back("PixelBuffer->wglChoosePixelFormatARB->No suitable pixelformat found");
+    EXPECT_EQ(buffer->Log(), expected);
     buffer->BindTexture();
     buffer->ReleaseTexture();
   }
