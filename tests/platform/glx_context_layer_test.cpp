@@ -63,6 +63,43 @@ TEST_F(GlxLayer, WindowContextHasTheAskedForFormatOnTheScreensVisualDepth) {
   EXPECT_TRUE(layer_->SwapBuffers(dc_));
 }
 
+// The window's format is the closest the screen offers, not only an exact one: the colour bits
+// asked for decide the alpha channel, and sizes that no config has give the nearest ones.
+TEST_F(GlxLayer, WindowGetsTheClosestFormatWhereNoneIsExact) {
+  struct Case {
+    const char* name;
+    PixelFormatRequest request;
+    GLint alpha, depth, stencil;
+  };
+  const auto request = [](int color, int depth, int stencil) {
+    PixelFormatRequest r;
+    r.color_bits = color;
+    r.depth_bits = depth;
+    r.stencil_bits = stencil;
+    return r;
+  };
+  const Case cases[] = {
+      {"24 colour bits: no alpha", request(24, 24, 0), 0, 24, 0},
+      {"32 colour bits: 8 alpha bits", request(32, 24, 0), 8, 24, 0},
+      {"no 23-bit depth buffer: 24 is the closest", request(32, 23, 0), 8, 24, 0},
+      {"one stencil bit: the 8-bit stencil buffer", request(32, 24, 1), 8, 24, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainXWindow window(dpy_, 16, 16);
+    const DeviceContext dc = layer_->GetDC(window);
+    const RenderContext rc = layer_->CreateContext(dc, c.request);
+    ASSERT_NE(rc, RenderContext::kNone);
+    ASSERT_TRUE(layer_->MakeCurrent(dc, rc));
+    EXPECT_EQ(Integer(GL_ALPHA_BITS), c.alpha);
+    EXPECT_EQ(Integer(GL_DEPTH_BITS), c.depth);
+    EXPECT_EQ(Integer(GL_STENCIL_BITS), c.stencil);
+    ASSERT_TRUE(layer_->MakeCurrent(dc_, rc_));
+    layer_->DeleteContext(rc);
+    layer_->ReleaseDC(window, dc);
+  }
+}
+
 TEST_F(GlxLayer, WindowThatCannotBeRealizedGetsNoContext) {
   UnrealizableWindow window;
   const DeviceContext dc = layer_->GetDC(window);
