@@ -17,16 +17,17 @@ constexpr std::uintptr_t HandleValue(Handle handle) {
   return static_cast<std::uintptr_t>(handle);
 }
 
-// A window that carries a GL surface. Its native window can only be made once the pixel format
-// is known (an X window's visual is fixed at creation), so the context layer asks for it.
+// A window that carries a GL surface. On X11 its native window can only be made once the pixel
+// format is known (an X window's visual is fixed at creation), so the context layer asks for it.
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
-  // Creates the native window with this visual and colormap (an XVisualInfo* and a Colormap
-  // on X11) unless it exists already; returns its id, or 0 when it could not be made.
-  virtual unsigned long Realize(const void* visual, unsigned long colormap) = 0;
+  // Creates the native window unless it exists already, with this visual and colormap on X11
+  // (an XVisualInfo* and a Colormap; Win32 takes none); returns its id (an X window id, an
+  // HWND), or 0 when it could not be made.
+  virtual std::uintptr_t Realize(const void* visual, unsigned long colormap) = 0;
   // The native window's id, or 0 before Realize.
-  virtual unsigned long NativeId() const = 0;
+  virtual std::uintptr_t NativeId() const = 0;
 };
 
 struct PixelFormatRequest {
@@ -84,6 +85,9 @@ class ContextLayer {
   // Null when off-screen buffers can work here, else a sentence saying why not.
   virtual const char* OffscreenUnavailableReason() = 0;
 };
+
+// True when the space-separated extension list names the extension exactly.
+bool ListsExtension(const char* list, const char* name);
 
 // The binding's context operations, as the viewer calls them.
 RenderContext CreateRenderingContext(ContextLayer& layer, DeviceContext dc,

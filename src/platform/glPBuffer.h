@@ -2,12 +2,11 @@
 // image of a texture in the window's context, without copying a pixel.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gl/gl_api.h"
 #include "platform/context_layer.h"
 
 // The attribute lists the buffer asks the layer for, in the layer's attribute names.

@@ -3,7 +3,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/pixel_format.h"
 #include "gl/gl_binding.h"
@@ -19,17 +18,6 @@ constexpr GLfloat kFlipT[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1}
 
 // X protocol sizes are 16-bit; larger values would be truncated silently.
 constexpr int kMaxPixmapSide = 65535;
-
-bool ListsToken(const char* list, const char* token) {
-  if (list == nullptr) return false;
-  const std::size_t length = std::strlen(token);
-  for (const char* p = list; (p = std::strstr(p, token)) != nullptr; p += length) {
-    const bool starts = p == list || p[-1] == ' ';
-    const bool ends = p[length] == ' ' || p[length] == '\0';
-    if (starts && ends) return true;
-  }
-  return false;
-}
 
 int Attrib(Display* dpy, GLXFBConfig config, int attribute) {
   int value = 0;
@@ -337,7 +325,7 @@ bool GlxContextLayer::SwapBuffers(DeviceContext dc) {
 void GlxContextLayer::ResolveExtensions() {
   extensions_read_ = true;
   texture_from_pixmap_ =
-      ListsToken(gl::glXQueryExtensionsString(dpy_, screen_), kTextureFromPixmap);
+      ListsExtension(gl::glXQueryExtensionsString(dpy_, screen_), kTextureFromPixmap);
   if (texture_from_pixmap_) {
     gl::glXBindTexImageEXT =
         reinterpret_cast<gl::BindTexImageFn>(gl::GetProcAddress("glXBindTexImageEXT"));
