@@ -127,7 +127,7 @@ void TStereoForm::RenderFrame() {
     FlashWindow();
   }
   ++FFrames;
-  const std::uint32_t now = GetTickCount();
+  const std::uint32_t now = Application::GetTickCount();
   if (RateWindowClosed(now, FFpsTick)) {
     const std::uint32_t elapsed = now - FFpsTick;
     const long double rate = static_cast<long double>(FFrames) / elapsed * 1000.0L;

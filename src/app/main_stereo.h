@@ -1,14 +1,13 @@
 // The viewer's main form: the data of the stereo camera and the scene, and its handlers.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <cstdint>
 #include <memory>
 
 #include "app/scene.h"
 #include "core/camera.h"
 #include "core/command_line.h"
+#include "gl/gl_api.h"
 #include "platform/context_layer.h"
 #include "platform/glPBuffer.h"
 #include "ui/form.h"

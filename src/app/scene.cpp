@@ -160,6 +160,18 @@ void ComposeAnaglyph(TPixelBuffer& buffer) {
   buffer.BindTexture();
   gl::glEnable(GL_BLEND);
   gl::glBlendFunc(GL_ONE, GL_ONE);
+  DrawComposedImage();
+  gl::glDisable(GL_BLEND);
+  gl::glEnable(GL_LIGHTING);
+  gl::glDisable(GL_TEXTURE_2D);
+  buffer.ReleaseTexture();
+  gl::glMatrixMode(GL_PROJECTION);
+  gl::glPopMatrix();
+  gl::glMatrixMode(GL_MODELVIEW);
+  gl::glDepthFunc(GL_LESS);
+}
+
+void DrawComposedImage() {
   gl::glBegin(GL_QUADS);
   gl::glTexCoord2f(1, 0);
   gl::glVertex2f(1, 1);
@@ -170,12 +182,4 @@ void ComposeAnaglyph(TPixelBuffer& buffer) {
   gl::glTexCoord2f(0, 0);
   gl::glVertex2f(0, 1);
   gl::glEnd();
-  gl::glDisable(GL_BLEND);
-  gl::glEnable(GL_LIGHTING);
-  gl::glDisable(GL_TEXTURE_2D);
-  buffer.ReleaseTexture();
-  gl::glMatrixMode(GL_PROJECTION);
-  gl::glPopMatrix();
-  gl::glMatrixMode(GL_MODELVIEW);
-  gl::glDepthFunc(GL_LESS);
 }

@@ -4,12 +4,11 @@
 // always draw the same frame.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <memory>
 
 #include "core/camera.h"
 #include "core/command_line.h"
+#include "gl/gl_api.h"
 #include "platform/context_layer.h"
 #include "platform/glPBuffer.h"
 
@@ -50,6 +49,9 @@ void BeginPass();
 void BeginEyePass(float offset_x, const TColorMask& mask);
 // Restores the full colour mask and, with a built buffer, adds its picture over the window's.
 void ComposeAnaglyph(TPixelBuffer& buffer);
+// The composition's quad: the whole viewport under glOrtho(0, 1, 1, 0, -1, 1), with the bound
+// image upright (texture row 0 at the bottom).
+void DrawComposedImage();
 // Each eye's view is moved by half the separation, rounded to a float.
 float HalfEyeSeparation(float eye_sep);
 

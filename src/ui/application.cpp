@@ -4,12 +4,15 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <ctime>
 
 #include "core/report.h"
+#include "platform/glx_context_layer.h"
 #include "platform/x_errors.h"
+#include "ui/x11_display.h"
 
 namespace Application {
 namespace {
@@ -30,6 +33,10 @@ static_assert(sizeof kIconPixels == kIconSize * kIconSize * 4);
 }  // namespace
 
 bool Initialize() {
+  // The software GL driver allocates and frees some 23 MiB of scene blocks in every pass. With
+  // glibc's default trim threshold that memory goes back to the kernel after each frame and is
+  // faulted in again on the next, which halves the frame rate: keep it.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   // A busy X server may refuse a connection for a moment (its listen queue is full).
   ::Display* display = nullptr;
   for (int attempt = 0; attempt < 10 && display == nullptr; ++attempt) {
@@ -53,6 +60,10 @@ bool Initialize() {
 
 _XDisplay* Display() { return fl_display; }
 int Screen() { return fl_screen; }
+
+std::unique_ptr<ContextLayer> CreateContextLayer() {
+  return std::make_unique<GlxContextLayer>(fl_display, fl_screen);
+}
 
 void SetOnIdle(IdleHandler handler, void* data) {
   idle_handler = handler;
@@ -88,8 +99,6 @@ void ProcessMessages() { Fl::check(); }
 void PostQuitMessage() { terminated = true; }
 bool Terminated() { return terminated; }
 
-}  // namespace Application
-
 std::uint32_t GetTickCount() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -97,3 +106,5 @@ std::uint32_t GetTickCount() {
                   static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<std::uint32_t>(ms);
 }
+
+}  // namespace Application

@@ -1,17 +1,20 @@
-// The application object: the display, the message loop with its idle handler, the quit request.
+// The application object: the toolkit's start, the message loop with its idle handler, the quit
+// request, the tick count. The same for both toolkits (FLTK on X11, Win32).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-struct _XDisplay;
+#include "platform/context_layer.h"
 
 namespace Application {
 
-// Opens the X display for the toolkit, with X errors trapped instead of fatal. False, with a
-// message on standard error, when no display can be opened.
+// Starts the toolkit (on X11: opens the display, with X errors trapped instead of fatal).
+// False, with a message on standard error, when it cannot start.
 bool Initialize();
-_XDisplay* Display();
-int Screen();
+
+// The context layer for the toolkit's windows (GLX on the toolkit's display, or WGL).
+std::unique_ptr<ContextLayer> CreateContextLayer();
 
 using IdleHandler = void (*)(void* data, bool& done);
 void SetOnIdle(IdleHandler handler, void* data);
@@ -26,7 +29,7 @@ void ProcessMessages();
 void PostQuitMessage();
 bool Terminated();
 
-}  // namespace Application
-
 // Milliseconds since an arbitrary start, as an unsigned 32-bit count that wraps.
 std::uint32_t GetTickCount();
+
+}  // namespace Application

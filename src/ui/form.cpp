@@ -257,6 +257,10 @@ void TForm::Close() {
 int TForm::ClientWidth() const { return window_->w(); }
 int TForm::ClientHeight() const { return window_->h(); }
 
+void TForm::ResizeClient(int width, int height) {
+  window_->resize(window_->x(), window_->y(), width, height);
+}
+
 void TForm::SetCaption(const char* text) {
   std::strncpy(caption_, text, sizeof caption_ - 1);
   // The icon name is the whole caption too; FLTK's default keeps only what follows the last '/'.
@@ -285,14 +289,14 @@ void TForm::FlashWindow() {
   if (hints != nullptr) XFree(hints);
 }
 
-unsigned long TForm::Realize(const void* visual, unsigned long colormap) {
+std::uintptr_t TForm::Realize(const void* visual, unsigned long colormap) {
   if (!window_->shown()) {
     CreateNativeWindow(visual, colormap);
   }
   return fl_xid(window_.get());
 }
 
-unsigned long TForm::NativeId() const { return fl_xid(window_.get()); }
+std::uintptr_t TForm::NativeId() const { return fl_xid(window_.get()); }
 
 void TForm::LayOutChildren() {
   if (bottom_panel_ != nullptr) bottom_panel_->Place(window_->w(), window_->h());
@@ -330,7 +334,7 @@ class TGroupBox::Panel : public Fl_Window {
 
 TGroupBox::TGroupBox(TForm& parent, int height, const char* caption)
     : parent_(parent), height_(height) {
-  Fl_Window& window = parent.Widget();
+  Fl_Window& window = *parent.window_;
   window.begin();
   panel_ = new Panel(0, window.h() - height, window.w(), height, caption);
   window.end();
@@ -339,7 +343,7 @@ TGroupBox::TGroupBox(TForm& parent, int height, const char* caption)
 
 TGroupBox::~TGroupBox() {
   parent_.bottom_panel_ = nullptr;
-  parent_.Widget().remove(panel_);
+  parent_.window_->remove(panel_);
   delete panel_;
 }
 
@@ -390,12 +394,8 @@ void TLabel::SetCaption(const char* text) {
 
 const char* TLabel::Caption() const { return box_->label(); }
 
-TTimer::TTimer(int interval_ms, Handler on_timer, void* data)
-    : interval_ms_(interval_ms), on_timer_(on_timer), data_(data) {
-  SetEnabled(true);
-}
-
-TTimer::~TTimer() { SetEnabled(false); }
+// FLTK's group deletes its children: the box goes with the group box's panel.
+TLabel::~TLabel() = default;
 
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
@@ -412,5 +412,3 @@ void TTimer::Tick(void* self) {
   Fl::repeat_timeout(timer.interval_ms_ / 1000.0, Tick, self);
   timer.on_timer_(timer.data_);
 }
-
-Fl_Window& TForm::Widget() { return *window_; }

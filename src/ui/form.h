@@ -1,12 +1,12 @@
-// The toolkit layer's form and components, on FLTK. The form is the GL surface's native window;
-// the settings panel is a child window of its own over the picture, so GL never draws over it.
+// The toolkit layer's form and components, the same for both toolkits: FLTK on X11 (form.cpp)
+// and Win32 (win32_form.cpp). The form is the GL surface's native window; the settings panel is
+// a child window of its own over the picture, so GL never draws over it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/context_layer.h"
-
-class Fl_Window;
 
 class TForm : public NativeWindow {
  public:
@@ -26,6 +26,8 @@ class TForm : public NativeWindow {
 
   int ClientWidth() const;
   int ClientHeight() const;
+  // Gives the client area this size, as a user's resize does: OnResize follows.
+  void ResizeClient(int width, int height);
 
   // Copies the text into a fixed buffer of the form's (cut at 255 bytes): allocates nothing.
   // The window's title and its icon name are both the whole text.
@@ -36,14 +38,13 @@ class TForm : public NativeWindow {
   void ReleaseCapture();
   bool HasCapture() const;
 
-  // Draws the user's attention once: toggles the window's urgency hint.
+  // Draws the user's attention once: toggles the window's urgency hint on X11, flashes the
+  // caption on Windows.
   void FlashWindow();
 
   // Makes the native window, unmapped, with the visual and colormap.
-  unsigned long Realize(const void* visual, unsigned long colormap) override;
-  unsigned long NativeId() const override;
-
-  Fl_Window& Widget();
+  std::uintptr_t Realize(const void* visual, unsigned long colormap) override;
+  std::uintptr_t NativeId() const override;
 
  protected:
   virtual void OnShow() {}
@@ -93,7 +94,7 @@ class TGroupBox {
 
   TForm& parent_;
   int height_;
-  Panel* panel_;  // owned by the form's window, as FLTK children are
+  Panel* panel_;
   bool visible_ = true;
 };
 
@@ -101,20 +102,26 @@ class TGroupBox {
 class TLabel {
  public:
   TLabel(TGroupBox& parent, int left, int top, const char* caption);
+  ~TLabel();
+  TLabel(const TLabel&) = delete;
+  TLabel& operator=(const TLabel&) = delete;
   void SetCaption(const char* text);
   const char* Caption() const;
 
  private:
   class Text;
-  Text* box_;  // owned by the group box's panel
+  Text* box_;  // owned by the toolkit's group box, or by the label (win32_form.cpp)
 };
 
 // A repeating timer, enabled from its creation; its handler runs between frames.
 class TTimer {
  public:
   using Handler = void (*)(void* data);
-  TTimer(int interval_ms, Handler on_timer, void* data);
-  ~TTimer();
+  TTimer(int interval_ms, Handler on_timer, void* data)
+      : interval_ms_(interval_ms), on_timer_(on_timer), data_(data) {
+    SetEnabled(true);
+  }
+  ~TTimer() { SetEnabled(false); }
   TTimer(const TTimer&) = delete;
   TTimer& operator=(const TTimer&) = delete;
 

@@ -13,6 +13,7 @@
 #include "platform/glx_context_layer.h"
 #include "support/private_x_server.h"
 #include "ui/application.h"
+#include "ui/x11_display.h"
 
 namespace {
 

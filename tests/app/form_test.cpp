@@ -22,6 +22,7 @@
 #include "support/private_x_server.h"
 #include "support/recording_gl.h"
 #include "ui/application.h"
+#include "ui/x11_display.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(FormTest, CaptionShowsGlErrorsAndTheRate) {
   // An aperture of 0 makes a flat frustum, which GL refuses.
   form->FAperture = 0;
   form->FormResize();
-  form->FFpsTick = GetTickCount();  // no rate caption in this frame
+  form->FFpsTick = Application::GetTickCount();  // no rate caption in this frame
   RenderAndCapture(*form);
   EXPECT_STREQ(form->Caption(), "invalid value");
 
@@ -158,7 +159,7 @@ TEST_F(FormTest, CaptionShowsGlErrorsAndTheRate) {
 
   form->FAperture = 45;
   form->FormResize();
-  form->FFpsTick = GetTickCount() - 500;
+  form->FFpsTick = Application::GetTickCount() - 500;
   form->FFrames = 9;
   RenderAndCapture(*form);
   // Ten frames in about 500 ms.
@@ -175,7 +176,7 @@ TEST_F(FormTest, ZeroHeightKeepsTheLastProjection) {
     SCOPED_TRACE(mode);
     form = ShowForm({mode});
     const auto projection = Matrix(GL_PROJECTION_MATRIX);
-    form->Widget().resize(0, 0, 1280, 0);
+    form->ResizeClient(1280, 0);
     EXPECT_EQ(form->ClientHeight(), 0);
     EXPECT_EQ(Matrix(GL_PROJECTION_MATRIX), projection);
     EXPECT_EQ(gl::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -512,7 +513,7 @@ TEST_F(FormTest, StereoResizeChangesBothAspectsButNotThePixelBuffer) {
   form = ShowForm({"-stereo"});
   ASSERT_TRUE(form->FPixelBuffer && form->FPixelBuffer->Complete());
   TPixelBuffer* buffer = form->FPixelBuffer.get();
-  form->Widget().resize(0, 0, 800, 400);
+  form->ResizeClient(800, 400);
   Pump();
   ASSERT_EQ(form->ClientWidth(), 800);
   EXPECT_EQ(form->FPixelBuffer.get(), buffer);
@@ -736,7 +737,7 @@ TEST_F(InputTest, ADragSentInOneBurstTurnsAsASlowOne) {
 }
 
 TEST_F(InputTest, DragThatLeavesTheWindowKeepsTurning) {
-  form->Widget().resize(0, 0, 400, 300);
+  form->ResizeClient(400, 300);
   Pump();
   for (int button : {1, 2, 3}) {
     SCOPED_TRACE(button);

@@ -33,7 +33,7 @@ class CameraExtremes : public ::testing::TestWithParam<bool> {
     form = GetParam() ? ShowForm({"-stereo"}) : ShowForm();
     ASSERT_TRUE(form->FReady);
     // A small window: thousands of frames are drawn below.
-    form->Widget().resize(0, 0, 320, 240);
+    form->ResizeClient(320, 240);
     Pump();
     ASSERT_EQ(form->ClientWidth(), 320);
     if (GetParam()) {
@@ -105,7 +105,7 @@ TEST_P(CameraExtremes, RealProjectionsStayFiniteAndOnlyApertureZeroIsAnError) {
       if (i % 250 != 0 && !zero_aperture) continue;
       // A frame, without a rate caption in it: the caption keeps the marker unless GL failed.
       form->SetCaption(kMarker);
-      form->FFpsTick = GetTickCount();
+      form->FFpsTick = Application::GetTickCount();
       form->RenderFrame();
       EXPECT_STREQ(form->Caption(), zero_aperture ? "invalid value" : kMarker)
           << "press " << i << ": aperture " << form->FAperture;

@@ -12,6 +12,7 @@
 #include "app/form_fixture.h"
 #include "support/forwarding_layer.h"
 #include "ui/application.h"
+#include "ui/x11_display.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(OffscreenUnavailable, StereoShowsTheRightEyeAloneAndSaysWhyOnce) {
   };
   run_frames(std::chrono::milliseconds(700));
   for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1280, 1024}}) {
-    form->Widget().resize(0, 0, w, h);
+    form->ResizeClient(w, h);
     Pump();
     run_frames(std::chrono::milliseconds(100));
   }

@@ -1,0 +1,304 @@
+// The form and its components on Win32: one top-level window whose client area is the GL
+// picture, a group box (a BS_GROUPBOX button) along its bottom edge and a static label in it,
+// all texts through the wide API. The window class has CS_OWNDC, so the window's device context
+// and the pixel format set on it last as long as the window.
+#include <windows.h>
+#include <windowsx.h>
+
+#include <cstring>
+
+#include "ui/application.h"
+#include "ui/form.h"
+#include "ui/win32_text.h"
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TStereoForm";
+constexpr int kFontHeight = -11;  // "MS Sans Serif" at 8 point, 96 dpi
+
+// The first byte of the character's UTF-8 form, as the FLTK edition hands keys on: an ASCII
+// key is itself, any other character a byte that no key handler takes for a letter.
+char KeyByte(WPARAM unit) {
+  if (unit < 0x80) return static_cast<char>(unit);
+  if (unit < 0x800) return static_cast<char>(0xC0 | (unit >> 6));
+  if (unit >= 0xD800 && unit < 0xDC00) return static_cast<char>(0xF0);  // a pair's first half
+  return static_cast<char>(0xE0 | (unit >> 12));
+}
+
+HFONT FormFont() {
+  static const HFONT font = CreateFontW(
+      kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+  return font;
+}
+
+}  // namespace
+
+class TForm::FormWindow {
+ public:
+  static void Register() {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.style = CS_OWNDC;
+    window_class.lpfnWndProc = Procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = kWindowClass;
+    registered = RegisterClassExW(&window_class) != 0;
+  }
+
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (form == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+    switch (message) {
+      case WM_SIZE:
+        form->LayOutChildren();
+        form->OnResize();
+        return 0;
+      case WM_PAINT:
+        // The picture is GL's, drawn every frame.
+        ValidateRect(hwnd, nullptr);
+        return 0;
+      case WM_CHAR: {
+        char key = KeyByte(wparam);
+        form->OnKeyPress(key);
+        return 0;
+      }
+      case WM_LBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+        form->OnMouseDown(Button(message), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        return 0;
+      case WM_MOUSEMOVE:
+        form->OnMouseMove(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        return 0;
+      case WM_LBUTTONUP:
+      case WM_MBUTTONUP:
+      case WM_RBUTTONUP:
+        form->OnMouseUp(Button(message), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        return 0;
+      case WM_CLOSE:
+        form->Close();
+        return 0;
+      default:
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+  }
+
+  HWND hwnd = nullptr;
+  bool shown = false;
+
+ private:
+  // 1 left, 2 middle, 3 right, as on X11.
+  static int Button(UINT message) {
+    switch (message) {
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONUP:
+        return 2;
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP:
+        return 3;
+      default:
+        return 1;
+    }
+  }
+};
+
+TForm::TForm(int left, int top, int width, int height, const char* caption)
+    : window_(std::make_unique<FormWindow>()) {
+  std::strncpy(caption_, caption, sizeof caption_ - 1);
+  FormWindow::Register();
+  wchar_t wide[256];
+  WideFromUtf8(caption_, wide);
+  // The restored bounds are the outer rectangle; children are clipped out of the GL picture.
+  window_->hwnd = CreateWindowExW(
+      0, kWindowClass, wide, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left, top,
+      width, height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+}
+
+TForm::~TForm() {
+  if (window_->hwnd != nullptr) {
+    SetWindowLongPtrW(window_->hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(window_->hwnd);
+  }
+}
+
+void TForm::ShowMaximized() {
+  OnShow();
+  if (Application::Terminated()) return;
+  window_->shown = true;
+  ShowWindow(window_->hwnd, SW_SHOWMAXIMIZED);
+  UpdateWindow(window_->hwnd);
+}
+
+void TForm::Close() {
+  if (!window_->shown) return;
+  OnClose();
+  window_->shown = false;
+  ShowWindow(window_->hwnd, SW_HIDE);
+  Application::PostQuitMessage();
+}
+
+int TForm::ClientWidth() const {
+  RECT client{};
+  GetClientRect(window_->hwnd, &client);
+  return client.right - client.left;
+}
+
+int TForm::ClientHeight() const {
+  RECT client{};
+  GetClientRect(window_->hwnd, &client);
+  return client.bottom - client.top;
+}
+
+void TForm::ResizeClient(int width, int height) {
+  RECT outer{0, 0, width, height};
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_->hwnd, GWL_STYLE)), FALSE,
+                     0);
+  ShowWindow(window_->hwnd, SW_RESTORE);
+  SetWindowPos(window_->hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetCaption(const char* text) {
+  std::strncpy(caption_, text, sizeof caption_ - 1);
+  wchar_t wide[256];
+  WideFromUtf8(caption_, wide);
+  SetWindowTextW(window_->hwnd, wide);
+}
+
+const char* TForm::Caption() const { return caption_; }
+
+void TForm::SetCapture() { ::SetCapture(window_->hwnd); }
+void TForm::ReleaseCapture() { ::ReleaseCapture(); }
+bool TForm::HasCapture() const { return GetCapture() == window_->hwnd; }
+
+void TForm::FlashWindow() { ::FlashWindow(window_->hwnd, TRUE); }
+
+std::uintptr_t TForm::Realize(const void* /*visual*/, unsigned long /*colormap*/) {
+  return NativeId();
+}
+
+std::uintptr_t TForm::NativeId() const { return reinterpret_cast<std::uintptr_t>(window_->hwnd); }
+
+void TForm::LayOutChildren() {
+  if (bottom_panel_ != nullptr) bottom_panel_->Place(ClientWidth(), ClientHeight());
+}
+
+class TGroupBox::Panel {
+ public:
+  HWND hwnd = nullptr;
+};
+
+class TLabel::Text {
+ public:
+  HWND hwnd = nullptr;
+  char text[256] = {};
+};
+
+TGroupBox::TGroupBox(TForm& parent, int height, const char* caption)
+    : parent_(parent), height_(height), panel_(new Panel) {
+  wchar_t wide[128];
+  WideFromUtf8(caption, wide);
+  panel_->hwnd = CreateWindowExW(0, L"BUTTON", wide, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0,
+                                 parent.ClientHeight() - height, parent.ClientWidth(), height,
+                                 parent.window_->hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(panel_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+  parent.bottom_panel_ = this;
+}
+
+TGroupBox::~TGroupBox() {
+  parent_.bottom_panel_ = nullptr;
+  DestroyWindow(panel_->hwnd);
+  delete panel_;
+}
+
+bool TGroupBox::Visible() const { return visible_; }
+
+void TGroupBox::SetVisible(bool visible) {
+  visible_ = visible;
+  ShowWindow(panel_->hwnd, visible ? SW_SHOW : SW_HIDE);
+}
+
+void TGroupBox::Place(int client_width, int client_height) {
+  MoveWindow(panel_->hwnd, 0, client_height - height_, client_width, height_, TRUE);
+}
+
+TLabel::TLabel(TGroupBox& parent, int left, int top, const char* caption) : box_(new Text) {
+  box_->hwnd =
+      CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, left, top,
+                      0, 0, parent.panel_->hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(box_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+  SetCaption(caption);
+}
+
+void TLabel::SetCaption(const char* text) {
+  std::strncpy(box_->text, text, sizeof box_->text - 1);
+  wchar_t wide[256];
+  const int length = WideFromUtf8(box_->text, wide);
+  SetWindowTextW(box_->hwnd, wide);
+  // The label sizes itself to its text.
+  HDC dc = GetDC(box_->hwnd);
+  const HGDIOBJ previous = SelectObject(dc, FormFont());
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, wide, length, &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(box_->hwnd, dc);
+  SetWindowPos(box_->hwnd, nullptr, 0, 0, extent.cx, extent.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+const char* TLabel::Caption() const { return box_->text; }
+
+// The static control itself goes with the group box, its parent window.
+TLabel::~TLabel() { delete box_; }
+
+// Timers: SetTimer without a window, each thread timer's id found again in a small table.
+
+namespace {
+
+struct TimerSlot {
+  UINT_PTR id = 0;
+  TTimer* timer = nullptr;
+};
+TimerSlot timer_slots[8];
+
+}  // namespace
+
+void TTimer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  if (enabled) {
+    for (TimerSlot& slot : timer_slots) {
+      if (slot.timer != nullptr) continue;
+      const TIMERPROC procedure = [](HWND, UINT, UINT_PTR id, DWORD) {
+        for (const TimerSlot& s : timer_slots)
+          if (s.id == id && s.timer != nullptr) Tick(s.timer);
+      };
+      slot.id = SetTimer(nullptr, 0, static_cast<UINT>(interval_ms_), procedure);
+      if (slot.id == 0) return;
+      slot.timer = this;
+      enabled_ = true;
+      return;
+    }
+    return;
+  }
+  for (TimerSlot& slot : timer_slots) {
+    if (slot.timer != this) continue;
+    KillTimer(nullptr, slot.id);
+    slot = TimerSlot{};
+  }
+  enabled_ = false;
+}
+
+void TTimer::Tick(void* self) {
+  TTimer& timer = *static_cast<TTimer*>(self);
+  timer.on_timer_(timer.data_);
+}

@@ -1,0 +1,12 @@
+#include <windows.h>
+
+#include "core/report.h"
+#include "ui/message_box.h"
+#include "ui/win32_text.h"
+
+void ShowErrorBox(const char* text) {
+  Report("%s", text);
+  wchar_t wide[512];
+  WideFromUtf8(text, wide);
+  MessageBoxW(nullptr, wide, L"Fehler", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
