@@ -6,14 +6,18 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-dir=$("$root/scripts/build.sh" RelWithDebInfo | tail -n 1)
-"$root/scripts/with_display.sh" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+# The Windows edition is built first: the Linux build's end-to-end tests of lorvane.exe
+# (label "wine") drive it from this side.
+win=$("$root/scripts/build-windows.sh" Release | tail -n 1)
+dir=$("$root/scripts/build.sh" RelWithDebInfo -DLORVANE_WINDOWS_BUILD="$win" | tail -n 1)
+"$root/scripts/with_display.sh" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE wine
 # The soak's figures: events sent, caption changes, resident memory.
 grep -h '^soak:' "$dir/Testing/Temporary/LastTest.log" || true
 
-# The Windows edition: cross-built with MinGW-w64, its tests under Wine on an Xvfb.
-win=$("$root/scripts/build-windows.sh" Release | tail -n 1)
+# The Windows edition under Wine on an Xvfb: its own suite (core, pixel buffer, WGL layer),
+# then lorvane.exe end to end.
 "$root/scripts/with_display.sh" ctest --test-dir "$win" --output-on-failure -j"$(nproc)"
+"$root/scripts/with_display.sh" ctest --test-dir "$dir" --output-on-failure -L wine
 
 # Fuzzing: clang's libFuzzer, in a build directory of its own.
 fuzz="$root/build/fuzz"

@@ -54,7 +54,11 @@ struct Arg {
 // One call as a line of text: its name and its arguments.
 std::string Call(const char* name, std::initializer_list<Arg> args) {
   std::string line = name;
-  for (const Arg& a : args) line += " " + std::to_string(a.value);
+  // Appended piecewise: GCC 12 warns falsely of overlap (-Wrestrict) on " " + to_string.
+  for (const Arg& a : args) {
+    line += ' ';
+    line += std::to_string(a.value);
+  }
   return line;
 }
 

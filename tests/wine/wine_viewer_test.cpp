@@ -1,0 +1,380 @@
+// lorvane.exe, the Windows edition, as a user runs it under Wine on an X server: its maximised
+// window and caption, the scene where the mono projection puts it, keys, a drag, the close, the
+// error box without opengl32, and -stereo on this X server. Pixels and input go through the X
+// server; what only Win32 knows (maximised state, child windows, the box's text) comes from
+// win32_probe.exe, run in the same Wine prefix.
+#include <gtest/gtest.h>
+// X11 after gtest: its None macro breaks gtest's headers.
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/camera.h"
+#include "core/knots.h"
+#include "support/private_x_server.h"
+#include "support/viewer_process.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const std::regex kRateCaption(
+    R"(https://lorvane\.org - Lorvane \[[0-9]+[.,][0-9]{2} FPS 100864 TRIs\])");
+
+// scripts/wine-run.sh and the Windows build's prefix: every Wine program of these tests runs in
+// it.
+std::vector<std::string> WinePrefix() { return {LORVANE_WINE_RUN, LORVANE_WINE_PREFIX}; }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int result = pclose(pipe);
+  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return out;
+}
+
+// What win32_probe.exe says: "name=value" lines, "child" lines in order.
+struct ProbeAnswer {
+  bool found = false;
+  std::map<std::string, std::string> values;
+  std::vector<std::string> children;
+};
+
+ProbeAnswer Probe(const std::string& command, const std::string& text) {
+  std::string line = Quoted(WinePrefix()[0]) + " " + Quoted(WinePrefix()[1]) + " " +
+                     Quoted(LORVANE_WINE_PROBE) + " " + command + " " + Quoted(text);
+  int status = 0;
+  const std::string out = Shell(line + " 2>/dev/null", &status);
+  ProbeAnswer answer;
+  answer.found = status == 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string entry = out.substr(start, end - start);
+    if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = entry.substr(0, eq);
+    if (name == "child") {
+      answer.children.push_back(entry.substr(eq + 1));
+    } else {
+      answer.values[name] = entry.substr(eq + 1);
+    }
+  }
+  return answer;
+}
+
+// The settings label: the static control among the form's children, "" when it is not there.
+std::string LabelText(const ProbeAnswer& window) {
+  for (const std::string& child : window.children)
+    if (child.starts_with("Static|")) return child.substr(7, child.find('|', 7) - 7);
+  return "";
+}
+
+bool PanelVisible(const ProbeAnswer& window) {
+  for (const std::string& child : window.children)
+    if (child.starts_with("Button|Einstellungen|")) return child.substr(21, 1) == "1";
+  return false;
+}
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Rect ClientRect(const ProbeAnswer& window) {
+  Rect r;
+  std::sscanf(window.values.at("client").c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
+  return r;
+}
+
+// The client area as the X server shows it: the Wine desktop covers the screen from (0, 0).
+struct ClientImage {
+  Image screen;
+  Rect client;
+  // Lit: anything but the black of the clear colour. The knots' edges away from the light are
+  // only the ambient term, a dark grey.
+  bool Lit(int x, int y) const {
+    if (x < 0 || y < 0 || x >= client.width || y >= client.height) return false;
+    const std::uint32_t p = screen.at(client.x + x, client.y + y);
+    return Red(p) > 3 || Green(p) > 3 || Blue(p) > 3;
+  }
+};
+
+ClientImage CaptureClient(Display* dpy, const Rect& client) {
+  return {Capture(dpy, DefaultRootWindow(dpy)), client};
+}
+
+// The mono projection of the viewer's defaults for this client size.
+struct Projection {
+  Frustum f;
+  int width, height;
+  // Window pixel of a scene point; false behind the eye.
+  bool Project(double x, double y, double z, int& px, int& py) const {
+    if (z >= 0) return false;
+    const double nx = x / -z, ny = y / -z;  // on the near plane at distance 1
+    px = static_cast<int>(std::floor((nx - f.left) / (f.right - f.left) * width));
+    py = static_cast<int>(std::floor((f.top - ny) / (f.top - f.bottom) * height));
+    return true;
+  }
+};
+
+Projection MonoProjection(const Rect& client) {
+  const FrustumTopResult t = FrustumTop(45.0f, 1.0f, 40.0f);
+  return {MonoFrustum(client.width, client.height, t, 1.0f, 100.0f), client.width, client.height};
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The share of the knot's centre line, placed as a knot row of the scene with these angles, that
+// falls on lit pixels: near 1 where the knot is drawn with them.
+double KnotFit(const ClientImage& image, const Projection& p, double tx, double ty, double tz,
+               double rot_x, double rot_y) {
+  const double ry = rot_y * kPi / 180, rx = rot_x * kPi / 180;
+  int lit = 0, seen = 0;
+  for (int i = 0; i < kKnotSegments; i += 2) {
+    const Vec3 v = KnotPath[i];
+    // Rotated about Y, then about X (as GL applies glRotatef(X) then glRotatef(Y)), moved.
+    const double x1 = v.x * std::cos(ry) + v.z * std::sin(ry);
+    const double z1 = -v.x * std::sin(ry) + v.z * std::cos(ry);
+    const double y2 = v.y * std::cos(rx) - z1 * std::sin(rx);
+    const double z2 = v.y * std::sin(rx) + z1 * std::cos(rx);
+    int px = 0, py = 0;
+    if (!p.Project(x1 + tx, y2 + ty, z2 + tz, px, py)) continue;
+    ++seen;
+    lit += image.Lit(px, py);
+  }
+  return seen > 0 ? static_cast<double>(lit) / seen : 0;
+}
+
+// The best fit of both knot rows over the spin angle, which the timer keeps turning: the two
+// rows share FRotY, the second adds 90 degrees about X and 45 about Y.
+struct KnotsFit {
+  double first = 0, second = 0, rot_y = 0;
+};
+
+KnotsFit FitKnots(const ClientImage& image, const Projection& p, double rot_x) {
+  KnotsFit best;
+  for (double rot_y = 0; rot_y < 360; rot_y += 0.5) {
+    const double first = KnotFit(image, p, -2, -1, -14, rot_x, rot_y);
+    const double second = KnotFit(image, p, 0, 0, -25, rot_x + 90, rot_y + 45);
+    if (first + second > best.first + best.second) best = {first, second, rot_y};
+  }
+  return best;
+}
+
+// The share of a sphere's outline ring (radius 1, at 90 % of it) that is lit.
+double SphereFit(const ClientImage& image, const Projection& p, double x, double y, double z) {
+  int lit = 0, seen = 0;
+  for (int k = 0; k < 32; ++k) {
+    const double a = k * 2 * kPi / 32;
+    int px = 0, py = 0;
+    if (!p.Project(x + 0.9 * std::cos(a), y + 0.9 * std::sin(a), z, px, py)) continue;
+    ++seen;
+    lit += image.Lit(px, py);
+  }
+  return seen > 0 ? static_cast<double>(lit) / seen : 0;
+}
+
+class WineViewerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { BuildKnot(); }
+
+  void SetUp() override {
+    // A Wine server of this prefix left from another display would carry its desktop there.
+    StopWineServer();
+  }
+  void TearDown() override { StopWineServer(); }
+
+  static void StopWineServer() {
+    Shell("WINEPREFIX=" + Quoted(LORVANE_WINE_PREFIX) + " wineserver -k 2>/dev/null");
+    Shell("WINEPREFIX=" + Quoted(LORVANE_WINE_PREFIX) + " wineserver -w 2>/dev/null");
+  }
+
+  // Starts lorvane.exe and waits for its rate caption; the probe's view of its window.
+  ProbeAnswer StartViewer(std::unique_ptr<ViewerProcess>& viewer,
+                          const std::vector<std::string>& args = {}) {
+    viewer = std::make_unique<ViewerProcess>(args, std::vector<std::string>{}, WinePrefix());
+    ProbeAnswer answer;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          answer = Probe("window", "Lorvane");
+          return !viewer->Running() ||
+                 (answer.found && std::regex_match(answer.values["caption"], kRateCaption));
+        },
+        seconds(60)))
+        << answer.values["caption"] << viewer->Stderr();
+    EXPECT_TRUE(viewer->Running()) << viewer->Stderr();
+    return answer;
+  }
+
+  void CloseViewer(ViewerProcess& viewer) {
+    EXPECT_TRUE(Probe("close", "Lorvane").found);
+    EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+  }
+
+  // The test's own X server, made the default before the test's connection to it is opened.
+  struct DefaultXServer : PrivateXServer {
+    DefaultXServer() { MakeDefault(); }
+  };
+  DefaultXServer server_;
+  XConnection dpy_;
+};
+
+TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProjectionPutsIt) {
+  std::unique_ptr<ViewerProcess> viewer;
+  const ProbeAnswer window = StartViewer(viewer);
+  ASSERT_TRUE(window.found);
+  EXPECT_EQ(window.values.at("zoomed"), "1");
+  const Rect client = ClientRect(window);
+  // Maximised on Wine's 1280 x 1024 desktop: the full width, down to the bottom edge.
+  EXPECT_EQ(client.width, 1280);
+  EXPECT_EQ(client.y + client.height, 1024);
+  EXPECT_TRUE(PanelVisible(window));
+  EXPECT_EQ(LabelText(window),
+            "\xC3\x96"
+            "ffnung: 45.00\xC2\xB0 Augenabstand: 0.50 Zielweite 40.00");
+  // The caption keeps changing, about every 500 ms.
+  const std::string first = window.values.at("caption");
+  EXPECT_TRUE(WaitUntil([&] { return Probe("window", "Lorvane").values["caption"] != first; },
+                        seconds(10)));
+
+  const ClientImage image = CaptureClient(dpy_, client);
+  const Projection p = MonoProjection(client);
+  const KnotsFit knots = FitKnots(image, p, 0);
+  EXPECT_GT(knots.first, 0.97) << "first knot, best spin " << knots.rot_y;
+  EXPECT_GT(knots.second, 0.97) << "second knot, best spin " << knots.rot_y;
+  EXPECT_GT(SphereFit(image, p, -2, -1, -19), 0.97) << "fixed sphere";
+  // The moving sphere is somewhere on its orbit, between 9 and 60 in front of the eye.
+  double moving = 0;
+  for (double orbit = 9; orbit <= 60; orbit += 0.05)
+    moving = std::max(moving, SphereFit(image, p, 3, std::sin(orbit / 4), -orbit));
+  EXPECT_GT(moving, 0.97) << "moving sphere";
+  // Nothing of the scene reaches the right and top edges.
+  for (int y = 0; y < 900; y += 10) EXPECT_FALSE(image.Lit(1200, y)) << y;
+  for (int x = 0; x < 1280; x += 10) EXPECT_FALSE(image.Lit(x, 40)) << x;
+
+  CloseViewer(*viewer);
+}
+
+TEST_F(WineViewerTest, KeysChangeTheLabelAndADragTurnsTheKnots) {
+  std::unique_ptr<ViewerProcess> viewer;
+  const ProbeAnswer window = StartViewer(viewer);
+  ASSERT_TRUE(window.found);
+  const Rect client = ClientRect(window);
+  MovePointer(dpy_, client.x + 100, client.y + 100);
+
+  TypeText(dpy_, 0, "ddffb");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return LabelText(Probe("window", "Lorvane")) ==
+               "\xC3\x96"
+               "ffnung: 47.00\xC2\xB0 Augenabstand: 0.51 Zielweite 39.50";
+      },
+      seconds(10)))
+      << LabelText(Probe("window", "Lorvane"));
+  TypeText(dpy_, 0, "rt");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const ProbeAnswer now = Probe("window", "Lorvane");
+        return !PanelVisible(now) && LabelText(now) ==
+                                         "\xC3\x96"
+                                         "ffnung: 45.00\xC2\xB0 Augenabstand: 0.50 Zielweite "
+                                         "40.00";
+      },
+      seconds(10)));
+
+  // Before the drag the knots fit the picture with no turn about X.
+  const Projection p = MonoProjection(client);
+  const KnotsFit before = FitKnots(CaptureClient(dpy_, client), p, 0);
+  EXPECT_GT(before.first, 0.97);
+
+  // 180 pixels down in even steps: FRotX falls by 90 degrees, which the timer never touches.
+  const int x = client.x + 300, y = client.y + 200;
+  MovePointer(dpy_, x, y);
+  PressButton(dpy_, 1, true);
+  for (int step = 1; step <= 18; ++step) {
+    MovePointer(dpy_, x, y + 10 * step);
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  PressButton(dpy_, 1, false);
+  std::this_thread::sleep_for(milliseconds(500));
+
+  const ClientImage after = CaptureClient(dpy_, client);
+  const KnotsFit turned = FitKnots(after, p, -90);
+  const KnotsFit unturned = FitKnots(after, p, 0);
+  EXPECT_GT(turned.first, 0.97) << "best spin " << turned.rot_y;
+  EXPECT_GT(turned.second, 0.97) << "best spin " << turned.rot_y;
+  EXPECT_LT(unturned.first + unturned.second, turned.first + turned.second - 0.1);
+
+  CloseViewer(*viewer);
+}
+
+TEST_F(WineViewerTest, WithoutOpenGL32TheErrorBoxShowsAndTheExitIsClean) {
+  ViewerProcess viewer({}, {"WINEDLLOVERRIDES=opengl32=d"}, WinePrefix());
+  ProbeAnswer box;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        box = Probe("box", "Fehler");
+        return box.found || !viewer.Running();
+      },
+      seconds(60)))
+      << viewer.Stderr();
+  ASSERT_TRUE(box.found) << viewer.Stderr();
+  EXPECT_EQ(box.values["text"], "Error loading OpenGl Dlls!");
+  EXPECT_EQ(box.values["button"], "OK");
+  EXPECT_EQ(box.values["icon"], "1");
+  // The probe pressed OK: no viewer window, and the process ends with status 0.
+  EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+  EXPECT_NE(viewer.Stderr().find("Lorvane: Error loading OpenGl Dlls!"), std::string::npos)
+      << viewer.Stderr();
+}
+
+// The pixel buffer asks for a single-buffered pbuffer with 8 alpha bits. On this Mesa with
+// Xvfb such a pbuffer fails its first flush with an X BadMatch (MIT-SHM's X_ShmPutImage, or
+// X_PutImage without MIT-SHM), which the GL driver's own X connection reports and ends the
+// process with status 1: the limit is the X server's and the driver's, the same for a native GLX
+// program. What must not happen is a hang: no error box, no debugger dialog, no frozen window.
+TEST_F(WineViewerTest, StereoOnThisXServerEndsOrRunsButNeverHangs) {
+  ViewerProcess viewer({"-stereo"}, {}, WinePrefix());
+  bool captioned = false;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (!viewer.Running()) return true;
+        captioned = std::regex_match(Probe("window", "Lorvane").values["caption"], kRateCaption);
+        return captioned;
+      },
+      seconds(60)))
+      << viewer.Stderr();
+  EXPECT_FALSE(Probe("window", "Fehler").found);
+  if (captioned) {
+    // A server and driver without the limit: the anaglyph runs and closes as in mono.
+    CloseViewer(viewer);
+    return;
+  }
+  EXPECT_EQ(viewer.WaitExit(seconds(1)), 1) << viewer.Stderr();
+  EXPECT_NE(viewer.Stderr().find("BadMatch"), std::string::npos) << viewer.Stderr();
+}
+
+TEST(WineViewerBinary, ImportsNoOpenGLLibrary) {
+  const std::string imports =
+      Shell("x86_64-w64-mingw32-objdump -p " + Quoted(ViewerBinary()) + " | grep 'DLL Name'");
+  ASSERT_NE(imports.find("USER32.dll"), std::string::npos) << imports;
+  EXPECT_EQ(imports.find("OPENGL32"), std::string::npos) << imports;
+  EXPECT_EQ(imports.find("opengl32"), std::string::npos) << imports;
+  EXPECT_EQ(imports.find("GLU32"), std::string::npos) << imports;
+  EXPECT_EQ(imports.find("glu32"), std::string::npos) << imports;
+}
+
+}  // namespace
