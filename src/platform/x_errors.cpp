@@ -13,7 +13,7 @@ namespace {
 // Innermost live trap; the GUI thread is the only one that talks to X.
 XErrorTrap* innermost_trap = nullptr;
 
-// Errors held back, with the lines they will be logged as.
+// Errors held back, with the lines they will be logged as; those beyond the room are counted.
 struct HeldError {
   Display* dpy;
   char line[320];
@@ -21,6 +21,8 @@ struct HeldError {
 bool holding = false;
 HeldError held[16];
 int held_count = 0;
+int more_count = 0;
+Display* more_dpy = nullptr;
 // The display on which the form's window was lost; its errors are no longer news.
 Display* lost_display = nullptr;
 
@@ -46,11 +48,16 @@ int HandleXError(Display* dpy, XErrorEvent* event) {
   if (dpy == lost_display) return 0;
   char text[256] = {};
   XGetErrorText(dpy, event->error_code, text, sizeof text);
-  if (holding && held_count < static_cast<int>(std::size(held))) {
-    HeldError& error = held[held_count++];
-    error.dpy = dpy;
-    std::snprintf(error.line, sizeof error.line, "X error: %s (request %d.%d)", text,
-                  event->request_code, event->minor_code);
+  if (holding) {
+    if (held_count < static_cast<int>(std::size(held))) {
+      HeldError& error = held[held_count++];
+      error.dpy = dpy;
+      std::snprintf(error.line, sizeof error.line, "X error: %s (request %d.%d)", text,
+                    event->request_code, event->minor_code);
+    } else {
+      ++more_count;
+      more_dpy = dpy;
+    }
     return 0;
   }
   Report("X error: %s (request %d.%d)", text, event->request_code, event->minor_code);
@@ -63,7 +70,9 @@ void ReportHeldErrors() {
   for (int i = 0; i < held_count; ++i) {
     if (held[i].dpy != lost_display) Report("%s", held[i].line);
   }
+  if (more_count > 0 && more_dpy != lost_display) Report("%d more X errors", more_count);
   held_count = 0;
+  more_count = 0;
 }
 
 void WindowLost(Display* dpy) { lost_display = dpy; }

@@ -12,10 +12,11 @@ namespace xerr {
 // these handlers are the ones in force.
 void InstallXErrorHandlers();
 
-// While held, an X error that no trap catches is kept (up to 16; more are logged at once)
-// until ReportHeldErrors logs it. The toolkit's loop holds them and reports them once the events
-// read with them are dispatched: when another client destroys a window, the requests on their
-// way to it fail, and their errors can be read before the window's DestroyNotify is handled.
+// While held, an X error that no trap catches is kept until ReportHeldErrors logs it (the
+// first 16 of them; the rest as a count, "<n> more X errors"). The toolkit's loop holds them and
+// reports them once the events read with them are dispatched: when another client destroys a
+// window, the requests on their way to it fail, and their errors can be read before the window's
+// DestroyNotify is handled.
 void HoldErrorReports(bool hold);
 void ReportHeldErrors();
 

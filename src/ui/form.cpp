@@ -100,6 +100,8 @@ class TForm::FormWindow : public Fl_Window {
     }
   }
 
+  const TForm& Owner() const { return owner_; }
+
   int handle(int event) override {
     switch (event) {
       case FL_PUSH:
@@ -158,19 +160,17 @@ TForm::TForm(int left, int top, int width, int height, const char* caption) {
   window_->iconlabel(caption_);
 }
 
-TForm::~TForm() {
-  if (noticing_loss_) Fl::remove_system_handler(NoticeLoss);
-}
+TForm::~TForm() = default;
 
-int TForm::NoticeLoss(void* event, void* form) {
+int TForm::NoticeLoss(void* event, void*) {
   const XEvent& e = *static_cast<const XEvent*>(event);
-  const TForm& self = *static_cast<const TForm*>(form);
-  // The form destroys its window only when it closes: any other end of it is another client's
-  // doing. FLTK closes the form on this event, and what the frames in flight and the teardown
-  // send to the window and to what it held can only fail now.
-  if (e.type == DestroyNotify && !self.closing_ && e.xdestroywindow.window == self.NativeId()) {
-    xerr::WindowLost(fl_display);
-  }
+  if (e.type != DestroyNotify) return 0;
+  // A form destroys its window only when it closes, after FLTK has let go of the window: a
+  // window FLTK still knows that ends is another client's doing. FLTK closes the form on this
+  // event, and what the frames in flight and the teardown send to the window and to what it
+  // held can only fail now.
+  const auto* window = dynamic_cast<const FormWindow*>(fl_find(e.xdestroywindow.window));
+  if (window != nullptr && !window->Owner().closing_) xerr::WindowLost(fl_display);
   return 0;
 }
 
@@ -218,8 +218,13 @@ void TForm::CreateNativeWindow(const void* visual_info, unsigned long colormap) 
       static_cast<unsigned>(w.h()), 0, visual->depth, InputOutput, visual->visual,
       CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attributes);
   Fl_X* x = Fl_X::set_xid(&w, xid);
-  Fl::add_system_handler(NoticeLoss, this);
-  noticing_loss_ = true;
+  // One handler for every form: it finds the form by the window, so none is left pointing at
+  // a form that has gone.
+  static bool noticing_loss = false;
+  if (!noticing_loss) {
+    Fl::add_system_handler(NoticeLoss, nullptr);
+    noticing_loss = true;
+  }
 
   XSetWMProperties(fl_display, xid, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
   const long pid = getpid();

@@ -61,15 +61,14 @@ class TForm : public NativeWindow {
   friend class TGroupBox;
   // visual is an XVisualInfo*.
   void CreateNativeWindow(const void* visual, unsigned long colormap);
-  // Sees the native window's DestroyNotify before FLTK does.
-  static int NoticeLoss(void* event, void* form);
+  // Sees the DestroyNotify of a form's native window before FLTK does.
+  static int NoticeLoss(void* event, void*);
   void LayOutChildren();
 
   std::unique_ptr<FormWindow> window_;
   class TGroupBox* bottom_panel_ = nullptr;
   bool captured_ = false;
-  bool closing_ = false;        // Close has begun: the window's end is the form's own doing
-  bool noticing_loss_ = false;  // NoticeLoss is installed
+  bool closing_ = false;  // Close has begun: the window's end is the form's own doing
   bool urgent_ = false;
   char caption_[256] = {};
 };

@@ -19,9 +19,11 @@ using Clock = std::chrono::steady_clock;
 
 // An id the viewer never allocated: freeing it is a BadPixmap, a fault of the program's own.
 constexpr Pixmap kBogusPixmap = 0x1ffffff;
+// More of them in one turn than are said one by one.
+constexpr int kOwnErrors = 20;
 
 // Each turn asks the server about the form's window, as a frame's swap does; on its first turn
-// it makes a mistake of its own, and after a while another client destroys the window.
+// it makes mistakes of its own, and after a while another client destroys the window.
 struct Turns {
   TForm* form = nullptr;
   Display* other = nullptr;
@@ -32,11 +34,16 @@ struct Turns {
   static void Idle(void* self, bool& done) {
     Turns& t = *static_cast<Turns*>(self);
     done = false;
-    if (t.count++ == 0) XFreePixmap(fl_display, kBogusPixmap);
+    if (t.count++ == 0) {
+      for (int i = 0; i < kOwnErrors; ++i) XFreePixmap(fl_display, kBogusPixmap);
+    }
     if (!t.destroyed && Clock::now() - t.start > std::chrono::milliseconds(300)) {
       XDestroyWindow(t.other, t.form->NativeId());
       XSync(t.other, False);
       t.destroyed = true;
+      // A burst of drawing on its way to the window when it went, as FLTK's redraws can be.
+      for (int i = 0; i < 40; ++i) XClearWindow(fl_display, t.form->NativeId());
+      XSync(fl_display, False);
     }
     // After the loss its error is read, and the DestroyNotify with it, before the loop has
     // dispatched that.
@@ -71,8 +78,13 @@ TEST(ApplicationLoop, SaysAnXErrorOfItsOwnButNotThoseOfAWindowLostToAnotherClien
   EXPECT_LT(Clock::now() - turns.start, std::chrono::seconds(5)) << "the loop went on";
   char text[256] = {};
   XGetErrorText(fl_display, BadPixmap, text, sizeof text);
-  EXPECT_EQ(said, "Lorvane: X error: " + std::string(text) + " (request " +
-                      std::to_string(X_FreePixmap) + ".0)\n");
+  std::string expected;
+  for (int i = 0; i < 16; ++i) {
+    expected += "Lorvane: X error: " + std::string(text) + " (request " +
+                std::to_string(X_FreePixmap) + ".0)\n";
+  }
+  expected += "Lorvane: " + std::to_string(kOwnErrors - 16) + " more X errors\n";
+  EXPECT_EQ(said, expected);
 }
 
 }  // namespace
