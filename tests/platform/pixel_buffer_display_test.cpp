@@ -7,6 +7,7 @@
 
 #include "glx_fixture.h"
 #include "platform/glPBuffer.h"
+#include "support/unit_square_view.h"
 
 namespace {
 
@@ -72,16 +73,6 @@ class PixelBufferOnGlx : public GlxFixture {
 
   std::unique_ptr<TPixelBuffer> CreateBuffer(int width = kBufferSize, int height = kBufferSize) {
     return TPixelBuffer::Create(*layer_, width, height, dc_, rc_);
-  }
-
-  // Unit square over the whole viewport of a size x size target.
-  static void UnitSquareView(int size) {
-    gl::glViewport(0, 0, size, size);
-    gl::glMatrixMode(GL_PROJECTION);
-    gl::glLoadIdentity();
-    gl::glOrtho(0, 1, 0, 1, -1, 1);
-    gl::glMatrixMode(GL_MODELVIEW);
-    gl::glLoadIdentity();
   }
 
   static void Clear(const Rgb& c) {

@@ -15,6 +15,7 @@
 #include "gl/wgl_api.h"
 #include "platform/glPBuffer.h"
 #include "platform/pixel_format_attribs.h"
+#include "support/unit_square_view.h"
 
 namespace {
 
@@ -72,16 +73,6 @@ Rgb PixelAt(int x, int y) {
   // Within a step or so of the drawn colour: rounded to 0 or 255.
   auto level = [](GLubyte v) { return v > 127 ? 255 : 0; };
   return {level(p[0]), level(p[1]), level(p[2])};
-}
-
-// A unit-square view of a size x size target.
-void UnitSquareView(int size) {
-  gl::glViewport(0, 0, size, size);
-  gl::glMatrixMode(GL_PROJECTION);
-  gl::glLoadIdentity();
-  gl::glOrtho(0, 1, 0, 1, -1, 1);
-  gl::glMatrixMode(GL_MODELVIEW);
-  gl::glLoadIdentity();
 }
 
 // Red above, the colour below, in a size x size target.
