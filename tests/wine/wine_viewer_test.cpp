@@ -13,6 +13,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/camera.h"
@@ -255,6 +256,12 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
   const KnotsFit knots = FitKnots(image, p, 0);
   EXPECT_GT(knots.first, 0.97) << "first knot, best spin " << knots.rot_y;
   EXPECT_GT(knots.second, 0.97) << "second knot, best spin " << knots.rot_y;
+  // The 20 ms timer spins them on, half a degree a tick: a second later the best spin has moved.
+  std::this_thread::sleep_for(seconds(1));
+  const KnotsFit later = FitKnots(CaptureClient(dpy_, client), p, 0);
+  EXPECT_GT(later.first + later.second, 1.94) << "best spin " << later.rot_y;
+  EXPECT_GE(std::abs(std::remainder(later.rot_y - knots.rot_y, 360.0)), 5.0)
+      << knots.rot_y << " then " << later.rot_y;
   EXPECT_GT(SphereFit(image, p, -2, -1, -19), 0.97) << "fixed sphere";
   // The moving sphere is somewhere on its orbit, between 9 and 60 in front of the eye.
   double moving = 0;
