@@ -9,6 +9,7 @@
 
 #include "ui/application.h"
 #include "ui/form.h"
+#include "ui/win32_resources.h"
 #include "ui/win32_text.h"
 
 namespace {
@@ -45,7 +46,11 @@ class TForm::FormWindow {
     window_class.lpfnWndProc = Procedure;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    // The program's own icon where it has one (lorvane.rc), else the system's.
+    window_class.hIcon = LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(LORVANE_ICON));
+    if (window_class.hIcon == nullptr) {
+      window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    }
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = kWindowClass;
     registered = RegisterClassExW(&window_class) != 0;

@@ -113,6 +113,66 @@ struct ClientImage {
   }
 };
 
+// The mean colour of an icon's opaque pixels.
+struct IconColour {
+  int pixels = 0;
+  double red = 0, green = 0, blue = 0;
+  void Add(int r, int g, int b, int a) {
+    if (a < 128) return;
+    red += (r - red) / ++pixels;
+    green += (g - green) / pixels;
+    blue += (b - blue) / pixels;
+  }
+};
+
+IconColour OwnIconColour() {
+  static constexpr unsigned char kPixels[] = {
+#include "ui/window_icon.inc"
+  };
+  IconColour colour;
+  for (std::size_t i = 0; i + 3 < sizeof kPixels; i += 4)
+    colour.Add(kPixels[i], kPixels[i + 1], kPixels[i + 2], kPixels[i + 3]);
+  return colour;
+}
+
+// The first _NET_WM_ICON image of the X window whose name contains the text, anywhere in the
+// tree (Wine's windows are children of its desktop's window): its mean colour.
+IconColour WindowIconColour(Display* dpy, const std::string& name) {
+  std::vector<Window> pending{DefaultRootWindow(dpy)};
+  const Atom icon_atom = XInternAtom(dpy, "_NET_WM_ICON", False);
+  while (!pending.empty()) {
+    const Window window = pending.back();
+    pending.pop_back();
+    if (WindowTitle(dpy, window).find(name) != std::string::npos) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      IconColour colour;
+      if (XGetWindowProperty(dpy, window, icon_atom, 0, 1 << 16, False, AnyPropertyType, &type,
+                             &format, &count, &after, &data) == Success &&
+          data != nullptr && format == 32 && count > 2) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        const unsigned long size = values[0] * values[1];
+        for (unsigned long i = 0; i < size && 2 + i < count; ++i) {
+          const unsigned long argb = values[2 + i];
+          colour.Add((argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, (argb >> 24) & 0xff);
+        }
+      }
+      if (data != nullptr) XFree(data);
+      if (colour.pixels > 0) return colour;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, window, &root, &parent, &children, &n) != 0 && children != nullptr) {
+      pending.insert(pending.end(), children, children + n);
+      XFree(children);
+    }
+  }
+  return {};
+}
+
 ClientImage CaptureClient(Display* dpy, const Rect& client) {
   return {Capture(dpy, DefaultRootWindow(dpy)), client};
 }
@@ -238,6 +298,13 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
   const ProbeAnswer window = StartViewer(viewer);
   ASSERT_TRUE(window.found);
   EXPECT_EQ(window.values.at("zoomed"), "1");
+  // Wine hands the window's icon, lorvane.rc's, on to the X window as _NET_WM_ICON.
+  const IconColour icon = WindowIconColour(dpy_, "https://lorvane.org - Lorvane");
+  const IconColour own = OwnIconColour();
+  EXPECT_GT(icon.pixels, 0);
+  EXPECT_NEAR(icon.red, own.red, 12);
+  EXPECT_NEAR(icon.green, own.green, 12);
+  EXPECT_NEAR(icon.blue, own.blue, 12);
   const Rect client = ClientRect(window);
   // Maximised on Wine's 1280 x 1024 desktop: the full width, down to the bottom edge.
   EXPECT_EQ(client.width, 1280);
