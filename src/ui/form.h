@@ -1,4 +1,4 @@
-// The toolkit layer's form and components, the same for both toolkits: FLTK on X11 (form.cpp)
+// The toolkit layer's form and components, the same for both toolkits: FLTK on X11 (fltk_form.cpp)
 // and Win32 (win32_form.cpp). The form is the GL surface's native window; the settings panel is
 // a child window of its own over the picture, so GL never draws over it.
 #pragma once
