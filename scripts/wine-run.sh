@@ -12,8 +12,8 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # Under Wine the GL driver is Linux's Mesa, whose llvmpipe allocates and frees some 23 MiB of
 # scene blocks every pass through the Linux side's glibc. With glibc's default trim threshold
 # that memory goes back to the kernel after every frame and is faulted in again on the next,
-# which halves the frame rate; the Linux edition raises the threshold with mallopt in main, a
-# Windows program cannot, so its launcher does.
+# which halves the frame rate. The Linux edition raises the threshold with mallopt as it
+# starts; a Windows program cannot, so its launcher does.
 export MALLOC_TRIM_THRESHOLD_=${MALLOC_TRIM_THRESHOLD_:-268435456}
 if [ ! -e "$prefix/.lorvane-ready" ]; then
   mkdir -p "$(dirname "$prefix")"

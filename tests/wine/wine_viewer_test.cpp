@@ -441,6 +441,24 @@ TEST_F(WineViewerTest, StereoOnThisXServerEndsOrRunsButNeverHangs) {
   EXPECT_NE(viewer.Stderr().find("BadMatch"), std::string::npos) << viewer.Stderr();
 }
 
+// "s" in a running mono viewer makes the same pixel buffer: the same end, or the anaglyph.
+TEST_F(WineViewerTest, StereoKeyOnThisXServerEndsOrRunsButNeverHangs) {
+  std::unique_ptr<ViewerProcess> viewer;
+  const ProbeAnswer window = StartViewer(viewer);
+  ASSERT_TRUE(window.found);
+  const Rect client = ClientRect(window);
+  MovePointer(dpy_, client.x + 100, client.y + 100);
+  TypeText(dpy_, 0, "s");
+  const int status = viewer->WaitExit(seconds(10));
+  if (status == -2) {
+    EXPECT_TRUE(std::regex_match(Probe("window", "Lorvane").values["caption"], kRateCaption));
+    CloseViewer(*viewer);
+    return;
+  }
+  EXPECT_EQ(status, 1) << viewer->Stderr();
+  EXPECT_NE(viewer->Stderr().find("BadMatch"), std::string::npos) << viewer->Stderr();
+}
+
 TEST(WineViewerBinary, ImportsNoOpenGLLibrary) {
   const std::string imports =
       Shell("x86_64-w64-mingw32-objdump -p " + Quoted(ViewerBinary()) + " | grep 'DLL Name'");
