@@ -2,9 +2,10 @@
 // lorvane.exe under Wine: they see pixels and send input through the X server, and ask this
 // probe, run in the same Wine prefix, what only Win32 knows.
 //   win32_probe window TEXT  the first top-level window whose caption contains TEXT: its
-//                            caption, whether it is maximised, its client area on the screen
-//                            and its child windows
+//                            caption, whether it is maximised, its client area on the screen,
+//                            its outer rectangle and its child windows
 //   win32_probe close TEXT   closes that window as its close button does
+//   win32_probe restore TEXT restores that window as its restore button does
 //   win32_probe box TITLE    the message box of that title: its text, icon and buttons; then
 //                            presses its OK button
 // Prints "name=value" lines (UTF-8); exits 0, or 2 when no such window is shown.
@@ -83,6 +84,10 @@ int Window(const char* text) {
   std::printf("caption=%s\n", TextOf(hwnd).c_str());
   std::printf("zoomed=%d\n", IsZoomed(hwnd) ? 1 : 0);
   std::printf("client=%ld,%ld,%ld,%ld\n", origin.x, origin.y, client.right, client.bottom);
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  std::printf("outer=%ld,%ld,%ld,%ld\n", outer.left, outer.top, outer.right - outer.left,
+              outer.bottom - outer.top);
   EnumChildWindows(hwnd, PrintChild, 0);
   return 0;
 }
@@ -91,6 +96,13 @@ int Close(const char* text) {
   const HWND hwnd = FindShown(text, false);
   if (hwnd == nullptr) return 2;
   PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return 0;
+}
+
+int Restore(const char* text) {
+  const HWND hwnd = FindShown(text, false);
+  if (hwnd == nullptr) return 2;
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
   return 0;
 }
 
@@ -119,11 +131,12 @@ int Box(const char* title) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: win32_probe window|close|box TEXT\n");
+    std::fprintf(stderr, "usage: win32_probe window|close|restore|box TEXT\n");
     return 1;
   }
   if (std::strcmp(argv[1], "window") == 0) return Window(argv[2]);
   if (std::strcmp(argv[1], "close") == 0) return Close(argv[2]);
+  if (std::strcmp(argv[1], "restore") == 0) return Restore(argv[2]);
   if (std::strcmp(argv[1], "box") == 0) return Box(argv[2]);
   return 1;
 }

@@ -92,12 +92,31 @@ bool PanelVisible(const ProbeAnswer& window) {
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-Rect ClientRect(const ProbeAnswer& window) {
+void PrintTo(const Rect& r, std::ostream* out) {
+  *out << r.x << "," << r.y << " " << r.width << "x" << r.height;
+}
+
+Rect ParseRect(const std::string& text) {
   Rect r;
-  std::sscanf(window.values.at("client").c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
+  std::sscanf(text.c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
   return r;
+}
+
+Rect ClientRect(const ProbeAnswer& window) { return ParseRect(window.values.at("client")); }
+
+// The screen rectangle of the first child whose line starts with the class and text given.
+Rect ChildRect(const ProbeAnswer& window, const std::string& class_and_text) {
+  for (const std::string& child : window.children) {
+    if (!child.starts_with(class_and_text)) continue;
+    // class|text|visible|x,y,w,h|style
+    const std::size_t end = child.rfind('|');
+    const std::size_t start = child.rfind('|', end - 1) + 1;
+    return ParseRect(child.substr(start, end - start));
+  }
+  return {};
 }
 
 // The client area as the X server shows it: the Wine desktop covers the screen from (0, 0).
@@ -310,6 +329,14 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
   EXPECT_EQ(client.width, 1280);
   EXPECT_EQ(client.y + client.height, 1024);
   EXPECT_TRUE(PanelVisible(window));
+  // The group box along the bottom edge, 41 high across the client width; the label at (8, 16)
+  // in it.
+  const Rect panel = ChildRect(window, "Button|Einstellungen|");
+  EXPECT_EQ(panel, (Rect{client.x, client.y + client.height - 41, client.width, 41}));
+  const Rect label = ChildRect(window, "Static|");
+  EXPECT_EQ(label.x, panel.x + 8);
+  EXPECT_EQ(label.y, panel.y + 16);
+  EXPECT_GT(label.width, 100);
   EXPECT_EQ(LabelText(window),
             "\xC3\x96"
             "ffnung: 45.00\xC2\xB0 Augenabstand: 0.50 Zielweite 40.00");
@@ -338,6 +365,21 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
   // Nothing of the scene reaches the right and top edges.
   for (int y = 0; y < 900; y += 10) EXPECT_FALSE(image.Lit(1200, y)) << y;
   for (int x = 0; x < 1280; x += 10) EXPECT_FALSE(image.Lit(x, 40)) << x;
+
+  // Restored as by its restore button, it has the form's bounds as its outer rectangle, and
+  // the group box follows the new client area.
+  ASSERT_TRUE(Probe("restore", "Lorvane").found);
+  ProbeAnswer restored;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        restored = Probe("window", "Lorvane");
+        return restored.found && restored.values["zoomed"] == "0";
+      },
+      seconds(10)));
+  EXPECT_EQ(ParseRect(restored.values["outer"]), (Rect{319, 254, 578, 428}));
+  const Rect small = ClientRect(restored);
+  EXPECT_EQ(ChildRect(restored, "Button|Einstellungen|"),
+            (Rect{small.x, small.y + small.height - 41, small.width, 41}));
 
   CloseViewer(*viewer);
 }
