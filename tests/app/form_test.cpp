@@ -21,12 +21,11 @@
 #include "support/forwarding_layer.h"
 #include "support/private_x_server.h"
 #include "support/recording_gl.h"
+#include "support/scene_places.h"
 #include "ui/application.h"
 #include "ui/x11_display.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 bool Lit(std::uint32_t p) { return Red(p) > 24 || Green(p) > 24 || Blue(p) > 24; }
 
@@ -61,26 +60,6 @@ std::array<float, 16> Matrix(GLenum which) {
   return m;
 }
 
-// The moving sphere's place for an orbit value.
-struct Place {
-  double x, y, z;
-};
-Place MovingSphere(long double orbit) {
-  return {3.0, static_cast<double>(std::sin(orbit / 4)), -static_cast<double>(orbit)};
-}
-constexpr Place kFixedSphere{-2, -1, -19};
-
-// Scene points of a knot row: translate, then rotate about X, then about Y (as GL applies them).
-Place KnotPoint(int i, Place translate, double rot_x_deg, double rot_y_deg) {
-  const Vec3 p = KnotPath[i];
-  const double ry = rot_y_deg * kPi / 180, rx = rot_x_deg * kPi / 180;
-  const double x1 = p.x * std::cos(ry) + p.z * std::sin(ry);
-  const double z1 = -p.x * std::sin(ry) + p.z * std::cos(ry);
-  const double y2 = p.y * std::cos(rx) - z1 * std::sin(rx);
-  const double z2 = p.y * std::sin(rx) + z1 * std::cos(rx);
-  return {x1 + translate.x, y2 + translate.y, z2 + translate.z};
-}
-
 // Puts marker squares in place of the scene's lists: the knots vanish, each sphere becomes a
 // small unlit square.
 void UseMarkers(TStereoForm& form, float grey = 1.0f) {
@@ -107,8 +86,8 @@ TEST_F(FormTest, MonoFrameShowsEachObjectWhereTheScenePutsIt) {
   EXPECT_TRUE(Lit(At(image, ProjectMono(*form, moving.x, moving.y, moving.z))));
   EXPECT_TRUE(Lit(At(image, ProjectMono(*form, kFixedSphere.x, kFixedSphere.y, kFixedSphere.z))));
   for (int i = 0; i < kKnotSegments; i += 50) {
-    const Place first = KnotPoint(i, {-2, -1, -14}, 0, 0);
-    const Place second = KnotPoint(i, {0, 0, -25}, 90, 45);
+    const Place first = KnotPoint(i, kFirstKnot, 0, 0);
+    const Place second = KnotPoint(i, kSecondKnot, 90, 45);
     EXPECT_TRUE(Lit(At(image, ProjectMono(*form, first.x, first.y, first.z))))
         << "first knot " << i;
     EXPECT_TRUE(Lit(At(image, ProjectMono(*form, second.x, second.y, second.z))))

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <regex>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "core/camera.h"
 #include "core/knots.h"
 #include "support/private_x_server.h"
+#include "support/scene_places.h"
 #include "support/viewer_process.h"
 
 namespace {
@@ -215,23 +217,15 @@ Projection MonoProjection(const Rect& client) {
   return {MonoFrustum(client.width, client.height, t, 1.0f, 100.0f), client.width, client.height};
 }
 
-constexpr double kPi = 3.14159265358979323846;
-
 // The share of the knot's centre line, placed as a knot row of the scene with these angles, that
 // falls on lit pixels: near 1 where the knot is drawn with them.
-double KnotFit(const ClientImage& image, const Projection& p, double tx, double ty, double tz,
-               double rot_x, double rot_y) {
-  const double ry = rot_y * kPi / 180, rx = rot_x * kPi / 180;
+double KnotFit(const ClientImage& image, const Projection& p, Place row, double rot_x,
+               double rot_y) {
   int lit = 0, seen = 0;
   for (int i = 0; i < kKnotSegments; i += 2) {
-    const Vec3 v = KnotPath[i];
-    // Rotated about Y, then about X (as GL applies glRotatef(X) then glRotatef(Y)), moved.
-    const double x1 = v.x * std::cos(ry) + v.z * std::sin(ry);
-    const double z1 = -v.x * std::sin(ry) + v.z * std::cos(ry);
-    const double y2 = v.y * std::cos(rx) - z1 * std::sin(rx);
-    const double z2 = v.y * std::sin(rx) + z1 * std::cos(rx);
+    const Place point = KnotPoint(i, row, rot_x, rot_y);
     int px = 0, py = 0;
-    if (!p.Project(x1 + tx, y2 + ty, z2 + tz, px, py)) continue;
+    if (!p.Project(point.x, point.y, point.z, px, py)) continue;
     ++seen;
     lit += image.Lit(px, py);
   }
@@ -247,20 +241,22 @@ struct KnotsFit {
 KnotsFit FitKnots(const ClientImage& image, const Projection& p, double rot_x) {
   KnotsFit best;
   for (double rot_y = 0; rot_y < 360; rot_y += 0.5) {
-    const double first = KnotFit(image, p, -2, -1, -14, rot_x, rot_y);
-    const double second = KnotFit(image, p, 0, 0, -25, rot_x + 90, rot_y + 45);
+    const double first = KnotFit(image, p, kFirstKnot, rot_x, rot_y);
+    const double second = KnotFit(image, p, kSecondKnot, rot_x + 90, rot_y + 45);
     if (first + second > best.first + best.second) best = {first, second, rot_y};
   }
   return best;
 }
 
 // The share of a sphere's outline ring (radius 1, at 90 % of it) that is lit.
-double SphereFit(const ClientImage& image, const Projection& p, double x, double y, double z) {
+double SphereFit(const ClientImage& image, const Projection& p, Place centre) {
   int lit = 0, seen = 0;
   for (int k = 0; k < 32; ++k) {
-    const double a = k * 2 * kPi / 32;
+    const double a = k * 2 * std::numbers::pi / 32;
     int px = 0, py = 0;
-    if (!p.Project(x + 0.9 * std::cos(a), y + 0.9 * std::sin(a), z, px, py)) continue;
+    if (!p.Project(centre.x + 0.9 * std::cos(a), centre.y + 0.9 * std::sin(a), centre.z, px, py)) {
+      continue;
+    }
     ++seen;
     lit += image.Lit(px, py);
   }
@@ -356,11 +352,11 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
   EXPECT_GT(later.first + later.second, 1.94) << "best spin " << later.rot_y;
   EXPECT_GE(std::abs(std::remainder(later.rot_y - knots.rot_y, 360.0)), 5.0)
       << knots.rot_y << " then " << later.rot_y;
-  EXPECT_GT(SphereFit(image, p, -2, -1, -19), 0.97) << "fixed sphere";
+  EXPECT_GT(SphereFit(image, p, kFixedSphere), 0.97) << "fixed sphere";
   // The moving sphere is somewhere on its orbit, between 9 and 60 in front of the eye.
   double moving = 0;
   for (double orbit = 9; orbit <= 60; orbit += 0.05)
-    moving = std::max(moving, SphereFit(image, p, 3, std::sin(orbit / 4), -orbit));
+    moving = std::max(moving, SphereFit(image, p, MovingSphere(orbit)));
   EXPECT_GT(moving, 0.97) << "moving sphere";
   // Nothing of the scene reaches the right and top edges.
   for (int y = 0; y < 900; y += 10) EXPECT_FALSE(image.Lit(1200, y)) << y;
