@@ -7,6 +7,7 @@
 // X11 after gtest: its None macro breaks gtest's headers.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,28 @@ KnotsFit FitKnots(const ClientImage& image, const Projection& p, double rot_x) {
   return best;
 }
 
+// A picture of the client area in which both knots fit with this turn about X, the best of a
+// few captures a moment apart: the X server may be caught halfway through putting a frame.
+struct FittedImage {
+  ClientImage image;
+  KnotsFit knots;
+};
+
+FittedImage CaptureFitted(Display* dpy, const Rect& client, const Projection& p, double rot_x) {
+  FittedImage best{CaptureClient(dpy, client), {}};
+  best.knots = FitKnots(best.image, p, rot_x);
+  for (int attempt = 1; attempt < 10 && std::min(best.knots.first, best.knots.second) <= 0.97;
+       ++attempt) {
+    std::this_thread::sleep_for(milliseconds(100));
+    FittedImage next{CaptureClient(dpy, client), {}};
+    next.knots = FitKnots(next.image, p, rot_x);
+    if (next.knots.first + next.knots.second > best.knots.first + best.knots.second) {
+      best = std::move(next);
+    }
+  }
+  return best;
+}
+
 // The share of a sphere's outline ring (radius 1, at 90 % of it) that is lit.
 double SphereFit(const ClientImage& image, const Projection& p, Place centre) {
   int lit = 0, seen = 0;
@@ -341,14 +364,15 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
   EXPECT_TRUE(WaitUntil([&] { return Probe("window", "Lorvane").values["caption"] != first; },
                         seconds(10)));
 
-  const ClientImage image = CaptureClient(dpy_, client);
   const Projection p = MonoProjection(client);
-  const KnotsFit knots = FitKnots(image, p, 0);
+  const FittedImage fitted = CaptureFitted(dpy_, client, p, 0);
+  const ClientImage& image = fitted.image;
+  const KnotsFit& knots = fitted.knots;
   EXPECT_GT(knots.first, 0.97) << "first knot, best spin " << knots.rot_y;
   EXPECT_GT(knots.second, 0.97) << "second knot, best spin " << knots.rot_y;
   // The 20 ms timer spins them on, half a degree a tick: a second later the best spin has moved.
   std::this_thread::sleep_for(seconds(1));
-  const KnotsFit later = FitKnots(CaptureClient(dpy_, client), p, 0);
+  const KnotsFit later = CaptureFitted(dpy_, client, p, 0).knots;
   EXPECT_GT(later.first + later.second, 1.94) << "best spin " << later.rot_y;
   EXPECT_GE(std::abs(std::remainder(later.rot_y - knots.rot_y, 360.0)), 5.0)
       << knots.rot_y << " then " << later.rot_y;
@@ -409,7 +433,7 @@ TEST_F(WineViewerTest, KeysChangeTheLabelAndADragTurnsTheKnots) {
 
   // Before the drag the knots fit the picture with no turn about X.
   const Projection p = MonoProjection(client);
-  const KnotsFit before = FitKnots(CaptureClient(dpy_, client), p, 0);
+  const KnotsFit before = CaptureFitted(dpy_, client, p, 0).knots;
   EXPECT_GT(before.first, 0.97);
 
   // 180 pixels down in even steps: FRotX falls by 90 degrees, which the timer never touches.
@@ -423,9 +447,9 @@ TEST_F(WineViewerTest, KeysChangeTheLabelAndADragTurnsTheKnots) {
   PressButton(dpy_, 1, false);
   std::this_thread::sleep_for(milliseconds(500));
 
-  const ClientImage after = CaptureClient(dpy_, client);
-  const KnotsFit turned = FitKnots(after, p, -90);
-  const KnotsFit unturned = FitKnots(after, p, 0);
+  const FittedImage after = CaptureFitted(dpy_, client, p, -90);
+  const KnotsFit& turned = after.knots;
+  const KnotsFit unturned = FitKnots(after.image, p, 0);
   EXPECT_GT(turned.first, 0.97) << "best spin " << turned.rot_y;
   EXPECT_GT(turned.second, 0.97) << "best spin " << turned.rot_y;
   EXPECT_LT(unturned.first + unturned.second, turned.first + turned.second - 0.1);
