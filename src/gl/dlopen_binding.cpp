@@ -20,42 +20,25 @@ const char* const kGLULibrary = "libGLU.so.1";
 BindTexImageFn glXBindTexImageEXT = nullptr;
 ReleaseTexImageFn glXReleaseTexImageEXT = nullptr;
 
-namespace {
+namespace loader {
 
-void* gl_library_handle = nullptr;
-void* glu_library_handle = nullptr;
+void* Open(const char* what, const char* name) {
+  void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) Report("%s: %s", what, dlerror());
+  return library;
+}
 
 void* Symbol(void* library, const char* name) { return dlsym(library, name); }
 
-bool ResolveAll(void* library) {
-  bool complete = loader::ResolveGL(Symbol, library);
-#define LORVANE_GLX(name) complete &= loader::Resolve(Symbol, library, #name, gl::name);
+bool ResolvePlatform(void* library) {
+  bool complete = true;
+#define LORVANE_GLX(name) complete &= Resolve(Symbol, library, #name, gl::name);
 #include "gl/glx_entries.inc"
 #undef LORVANE_GLX
   return complete;
 }
 
-}  // namespace
-
-bool LoadLibraries(const char* gl_library, const char* glu_library) {
-  if (gl_library_handle == nullptr) {
-    gl_library_handle = dlopen(gl_library, RTLD_NOW | RTLD_LOCAL);
-    if (gl_library_handle == nullptr) {
-      Report("GL: %s", dlerror());
-      return false;
-    }
-  }
-  if (!ResolveAll(gl_library_handle)) return false;
-
-  if (glu_library_handle == nullptr)
-    glu_library_handle = dlopen(glu_library, RTLD_NOW | RTLD_LOCAL);
-  if (glu_library_handle == nullptr) {
-    Report("GLU: %s", dlerror());
-  } else {
-    loader::Resolve(Symbol, glu_library_handle, "gluErrorString", gluErrorString);
-  }
-  return true;
-}
+}  // namespace loader
 
 void* GetProcAddress(const char* name) {
   if (glXGetProcAddressARB == nullptr) return nullptr;

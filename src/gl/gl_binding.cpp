@@ -31,4 +31,27 @@ bool ResolveGL(Lookup lookup, void* library) {
 }
 
 }  // namespace loader
+
+namespace {
+
+void* gl_library_handle = nullptr;
+void* glu_library_handle = nullptr;
+
+}  // namespace
+
+bool LoadLibraries(const char* gl_library, const char* glu_library) {
+  if (gl_library_handle == nullptr) gl_library_handle = loader::Open("GL", gl_library);
+  if (gl_library_handle == nullptr) return false;
+  // Both halves, so that every missing entry point is named.
+  const bool gl_complete = loader::ResolveGL(loader::Symbol, gl_library_handle);
+  const bool platform_complete = loader::ResolvePlatform(gl_library_handle);
+  if (!gl_complete || !platform_complete) return false;
+
+  // GLU only names GL errors: without it the viewer runs on.
+  if (glu_library_handle == nullptr) glu_library_handle = loader::Open("GLU", glu_library);
+  if (glu_library_handle != nullptr)
+    loader::Resolve(loader::Symbol, glu_library_handle, "gluErrorString", gluErrorString);
+  return true;
+}
+
 }  // namespace gl

@@ -26,43 +26,27 @@ PFNWGLQUERYPBUFFERARBPROC wglQueryPbufferARB = nullptr;
 PFNWGLBINDTEXIMAGEARBPROC wglBindTexImageARB = nullptr;
 PFNWGLRELEASETEXIMAGEARBPROC wglReleaseTexImageARB = nullptr;
 
-namespace {
+namespace loader {
 
-HMODULE gl_library_handle = nullptr;
-HMODULE glu_library_handle = nullptr;
+void* Open(const char* what, const char* name) {
+  HMODULE library = LoadLibraryA(name);
+  if (library == nullptr) Report("%s: cannot load %s (error %lu)", what, name, GetLastError());
+  return reinterpret_cast<void*>(library);
+}
 
-void* Export(void* library, const char* name) {
+void* Symbol(void* library, const char* name) {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-bool ResolveAll(HMODULE library) {
-  bool complete = loader::ResolveGL(Export, library);
-#define LORVANE_WGL(name) complete &= loader::Resolve(Export, library, #name, gl::name);
+bool ResolvePlatform(void* library) {
+  bool complete = true;
+#define LORVANE_WGL(name) complete &= Resolve(Symbol, library, #name, gl::name);
 #include "gl/wgl_entries.inc"
 #undef LORVANE_WGL
   return complete;
 }
 
-}  // namespace
-
-bool LoadLibraries(const char* gl_library, const char* glu_library) {
-  if (gl_library_handle == nullptr) {
-    gl_library_handle = LoadLibraryA(gl_library);
-    if (gl_library_handle == nullptr) {
-      Report("GL: cannot load %s (error %lu)", gl_library, GetLastError());
-      return false;
-    }
-  }
-  if (!ResolveAll(gl_library_handle)) return false;
-
-  if (glu_library_handle == nullptr) glu_library_handle = LoadLibraryA(glu_library);
-  if (glu_library_handle == nullptr) {
-    Report("GLU: cannot load %s (error %lu)", glu_library, GetLastError());
-  } else {
-    loader::Resolve(Export, glu_library_handle, "gluErrorString", gluErrorString);
-  }
-  return true;
-}
+}  // namespace loader
 
 void* GetProcAddress(const char* name) {
   if (wglGetProcAddress == nullptr) return nullptr;
