@@ -5,7 +5,8 @@
 # The tests run every Windows program through it, and it is the way to run lorvane.exe here.
 #   scripts/wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 set -euo pipefail
-prefix=$1
+# Wine takes only an absolute prefix.
+prefix=$(realpath -m "$1")
 shift
 export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all}
