@@ -23,6 +23,7 @@ std::size_t FormatRateCaption(char* buf, std::size_t size, long double rate, int
 // still gives the true time.
 bool RateWindowClosed(std::uint32_t now, std::uint32_t start);
 
-// The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG), read without
-// switching the process's own C locale, once; '.' where the locale is unknown.
+// The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG on Linux; the
+// user locale on Windows), read without switching the process's own C locale, once; '.' where
+// the locale is unknown.
 char UserDecimalSeparator();
