@@ -7,7 +7,7 @@
 # kept in build/release/bench/last-run.log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" >&2
+"$root/scripts/setup.sh" bench >&2
 dir=$("$root/scripts/build.sh" Release -DLORVANE_BENCH=ON | tail -n 1)
 results=("--results=$root/bench/RESULTS.md")
 for arg in "$@"; do

@@ -6,7 +6,7 @@
 # image converter. Run it after changing the SVG and commit what it writes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-LORVANE_SETUP_DOCS=1 "$root/scripts/setup.sh"
+"$root/scripts/setup.sh" pictures
 svg="$root/data/icons/org.lorvane.Lorvane.svg"
 png="$root/data/icons/org.lorvane.Lorvane-48.png"
 rsvg-convert -w 48 -h 48 "$svg" -o "$png"

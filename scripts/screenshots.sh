@@ -4,7 +4,7 @@
 # shows its second frame rate, into docs/mono.png and docs/stereo.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-LORVANE_SETUP_DOCS=1 "$root/scripts/setup.sh"
+"$root/scripts/setup.sh" pictures
 dir=$(LORVANE_TARGET=lorvane "$root/scripts/build.sh" Release | tail -n 1)
 mkdir -p "$root/docs"
 

@@ -1,26 +1,61 @@
 #!/usr/bin/env bash
-# Installs what Lorvane needs to build, run and test on Debian 12. Idempotent: installs only
-# what is missing, and generates the comma-locale the tests use once. LORVANE_SETUP_DOCS=1 adds
-# the tools that remake the icon's PNG and the README's pictures (scripts/icon.sh,
-# scripts/screenshots.sh); the build and the tests never need them.
+# Installs from Debian 12's packages what one purpose needs, and only what is missing, so it can
+# run again at any time (apt-get through sudo when not root, nothing asked):
+#   scripts/setup.sh PURPOSE...
+#     viewer    build and run the viewer (scripts/run.sh)
+#     tests     build and run the Linux tests, the fuzzer and the sanitizer build, and the
+#               comma-locale they use
+#     windows   cross-build the Windows edition with MinGW-w64 and run it under Wine on Xvfb
+#               (scripts/build-windows.sh, scripts/wine-run.sh)
+#     pictures  remake the README's pictures and the icon (scripts/screenshots.sh, scripts/icon.sh)
+#     bench     run the benchmark (bench/run.sh)
+#     all       every purpose above
+# scripts/test.sh asks for tests and windows, as CI builds and tests both editions.
+# LORVANE_SETUP_EXTRA="pkg ..." adds packages of one's own to any purpose.
 set -euo pipefail
 
-packages=(
-  # build
-  build-essential cmake pkg-config libfltk1.3-dev libx11-dev libgl-dev libglx-dev libglu1-mesa-dev
-  # run: GL and GLU are opened at run time, never linked
+# Each purpose lists everything it needs, so that any one of them works on a bare system.
+viewer=(
+  build-essential cmake libfltk1.3-dev libx11-dev libgl-dev libglx-dev libglu1-mesa-dev
+  # opened at run time, never linked; the panel's font
   libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libopengl0 fonts-dejavu-core
-  # test
-  libgtest-dev libxtst-dev xvfb xauth x11-utils xdotool openbox apitrace locales clang libclang-rt-14-dev
-  # test: the desktop entry, the AppStream metadata, the manual page and the Debian package
-  desktop-file-utils appstream groff-base lintian
-  # the Windows edition: cross-built with MinGW-w64 (GoogleTest from its sources), tested under Wine
-  g++-mingw-w64-x86-64 googletest wine wine64
 )
-if [ "${LORVANE_SETUP_DOCS:-}" = 1 ]; then
-  packages+=(librsvg2-bin imagemagick xxd)
-fi
-if [ "${LORVANE_SETUP_EXTRA:-}" != "" ]; then
+# The tests drive the real window on an Xvfb, under openbox and without, through XTEST.
+display=(xvfb xauth x11-utils openbox)
+tests=(
+  "${viewer[@]}" "${display[@]}" libgtest-dev libxtst-dev xdotool apitrace locales
+  # the fuzzer
+  clang libclang-rt-14-dev
+  # the desktop entry, the AppStream metadata, the manual page and the Debian package
+  desktop-file-utils appstream groff-base lintian
+)
+# GoogleTest from its sources (googletest), built with the cross compilers.
+windows=(build-essential cmake g++-mingw-w64-x86-64 googletest wine wine64 "${display[@]}")
+pictures=("${viewer[@]}" "${display[@]}" xdotool librsvg2-bin imagemagick xxd)
+bench=("${viewer[@]}" "${display[@]}" libxtst-dev)
+
+usage() {
+  sed -n '2,14s/^# \{0,1\}//p' "$0" >&2
+  exit 2
+}
+[ $# -gt 0 ] || usage
+packages=()
+locale=0
+for purpose in "$@"; do
+  case $purpose in
+  viewer) packages+=("${viewer[@]}") ;;
+  tests) packages+=("${tests[@]}") locale=1 ;;
+  windows) packages+=("${windows[@]}") ;;
+  pictures) packages+=("${pictures[@]}") ;;
+  bench) packages+=("${bench[@]}") ;;
+  all) packages+=("${tests[@]}" "${windows[@]}" "${pictures[@]}" "${bench[@]}") locale=1 ;;
+  *)
+    echo "setup: no purpose \"$purpose\"" >&2
+    usage
+    ;;
+  esac
+done
+if [ -n "${LORVANE_SETUP_EXTRA:-}" ]; then
   read -r -a extra <<<"$LORVANE_SETUP_EXTRA"
   packages+=("${extra[@]}")
 fi
@@ -29,17 +64,17 @@ sudo_cmd=()
 if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
+  echo "setup: installing ${missing[*]}" >&2
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  echo "setup: generating the de_DE.UTF-8 locale"
+if [ $locale = 1 ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  echo "setup: generating the de_DE.UTF-8 locale" >&2
   "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
   "${sudo_cmd[@]}" locale-gen >/dev/null

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test (an Xvfb is started when no display is set),
-# the soak included; then the Windows edition's tests under Wine; then the command-line fuzzer
-# for a bounded time, and the whole suite again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what the tests need (the Windows edition's too), builds, and runs every test (an Xvfb
+# is started when no display is set), the soak included; then the Windows edition's tests under
+# Wine; then the command-line fuzzer for a bounded time, and the whole suite again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" tests windows
 # The Windows edition is built first: the Linux build's end-to-end tests of lorvane.exe
 # (label "wine") drive it from this side.
 win=$("$root/scripts/build-windows.sh" Release | tail -n 1)
