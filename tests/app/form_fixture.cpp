@@ -109,29 +109,18 @@ GLuint EmptyList() {
   return list;
 }
 
-namespace {
-
-Pixel ToWindow(const TStereoForm& form, double ndc_x, double ndc_y) {
-  return {(ndc_x + 1) / 2 * form.ClientWidth(), (1 - ndc_y) / 2 * form.ClientHeight()};
-}
-
-}  // namespace
-
 Pixel ProjectMono(const TStereoForm& form, double x, double y, double z) {
   const Frustum f = MonoFrustum(form.ClientWidth(), form.ClientHeight(), form.FrustumTop(),
                                 form.FZNear, form.FZFar);
-  const double near_x = x * f.znear / -z, near_y = y * f.znear / -z;
-  return ToWindow(form, (2 * near_x - (f.right + f.left)) / (f.right - f.left),
-                  (2 * near_y - (f.top + f.bottom)) / (f.top - f.bottom));
+  return ProjectToWindow(f, form.ClientWidth(), form.ClientHeight(), x, y, z);
 }
 
 Pixel ProjectEye(const TStereoForm& form, Eye eye, double x, double y, double z) {
   const Frustum f = EyeFrustum(eye, form.ClientWidth(), form.ClientHeight(), form.FrustumTop(),
                                form.FZNear, form.FZFar, form.FEyeSep);
+  // Each eye looks from half the separation beside the centre.
   const double offset = (eye == Eye::kLeft ? 0.5 : -0.5) * form.FEyeSep;
-  const double near_x = (x + offset) * f.znear / -z, near_y = y * f.znear / -z;
-  return ToWindow(form, (2 * near_x - (f.right + f.left)) / (f.right - f.left),
-                  (2 * near_y - (f.top + f.bottom)) / (f.top - f.bottom));
+  return ProjectToWindow(f, form.ClientWidth(), form.ClientHeight(), x + offset, y, z);
 }
 
 Blob FindBlob(const Image& image, bool (*test)(std::uint32_t)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main_stereo.h"
+#include "support/projection.h"
 #include "support/viewer_process.h"
 
 // The layer of the one display this process opens for its forms.
@@ -33,19 +34,13 @@ Image RenderAndCapture(TStereoForm& form);
 GLuint MarkerList(float grey, float half = 0.15f);
 GLuint EmptyList();
 
-struct Pixel {
-  double x, y;  // from the window's top left
-};
-
 // Where the window shows the point (x, y, z) of the scene with the centred projection.
 Pixel ProjectMono(const TStereoForm& form, double x, double y, double z);
 // Where one eye's picture shows it, in window pixels.
 Pixel ProjectEye(const TStereoForm& form, Eye eye, double x, double y, double z);
 
-// Pixel tests for the pictures the viewer draws.
+// Pixel tests for the pictures the viewer draws (the anaglyph's colours with the X helpers).
 inline bool Black(std::uint32_t p) { return Red(p) < 8 && Green(p) < 8 && Blue(p) < 8; }
-inline bool RedOnly(std::uint32_t p) { return Red(p) > 128 && Green(p) < 32 && Blue(p) < 32; }
-inline bool CyanOnly(std::uint32_t p) { return Red(p) < 32 && Green(p) > 128 && Blue(p) > 128; }
 
 // The centre of the pixels for which the test holds, and how many there are.
 struct Blob {

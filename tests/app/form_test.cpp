@@ -22,6 +22,7 @@
 #include "support/private_x_server.h"
 #include "support/recording_gl.h"
 #include "support/scene_places.h"
+#include "support/test_folder.h"
 #include "ui/application.h"
 #include "ui/x11_display.h"
 
@@ -80,7 +81,8 @@ TEST_F(FormTest, MonoFrameShowsEachObjectWhereTheScenePutsIt) {
   ASSERT_TRUE(form->FReady);
   form->FOrbit = 15;
   const Image image = RenderAndCapture(*form);
-  image.SavePpm("mono.ppm");
+  const TestFolder folder;
+  image.SavePpm(folder / "mono.ppm");
 
   const Place moving = MovingSphere(15);
   EXPECT_TRUE(Lit(At(image, ProjectMono(*form, moving.x, moving.y, moving.z))));
@@ -352,7 +354,8 @@ TEST_F(FormTest, DefaultMasksGiveRedToTheRightEyeAndCyanToTheLeft) {
   form->FOrbit = 20;
   form->FormResize();
   const Image image = RenderAndCapture(*form);
-  image.SavePpm("anaglyph-markers.ppm");
+  const TestFolder folder;
+  image.SavePpm(folder / "anaglyph-markers.ppm");
   for (Place p : {MovingSphere(20), kFixedSphere}) {
     const Pixel right = ProjectEye(*form, Eye::kRight, p.x, p.y, p.z);
     const Pixel left = ProjectEye(*form, Eye::kLeft, p.x, p.y, p.z);

@@ -11,6 +11,8 @@
 
 #include "support/error_box.h"
 #include "support/private_x_server.h"
+#include "support/rate_caption.h"
+#include "support/shell.h"
 #include "support/viewer_process.h"
 
 namespace {
@@ -18,8 +20,8 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const std::regex kRateCaption(
-    R"(https://lorvane\.org - Lorvane \[[0-9]+\.[0-9]{2} FPS 100864 TRIs\])");
+// CI runs the viewer in the C locale: a "." before the decimals.
+const std::regex kRateCaption = RateCaptionPattern(".");
 
 // Waits for the viewer's window; 0 when none came.
 Window WaitForViewer(Display* dpy, ViewerProcess& viewer) {
@@ -81,8 +83,8 @@ TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
         const Image image = Capture(dpy, window);
         red = cyan = 0;
         for (std::uint32_t p : image.pixels) {
-          red += Red(p) > 128 && Green(p) < 32;
-          cyan += Red(p) < 32 && Green(p) > 128;
+          red += RedOnly(p);
+          cyan += CyanOnly(p);
         }
         return red > 500 && cyan > 500;
       },
@@ -147,18 +149,6 @@ TEST_F(ViewerTest, AWindowDestroyedByAnotherClientEndsTheViewerSilently) {
     EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
     EXPECT_EQ(viewer.Stderr(), "");
   }
-}
-
-// Output of a shell command.
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
 }
 
 TEST(ViewerBinary, LinksNeitherGLNorGLU) {

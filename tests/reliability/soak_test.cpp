@@ -9,10 +9,8 @@
 //   LORVANE_SOAK_RSS=0    skips the memory check (a sanitizer's quarantine grows on purpose)
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -190,23 +188,9 @@ class Soak {
     return low + static_cast<int>(rng_() % static_cast<std::uint32_t>(high - low + 1));
   }
 
-  void FocusViewer() {
-    if (!minimised_) XSetInputFocus(dpy_, window_, RevertToPointerRoot, CurrentTime);
-  }
-
-  // One key, with Shift when the keysym sits on the shifted level of its key.
+  // One key, to the viewer unless it is minimised (focus on an unmapped window fails).
   void Key(KeySym keysym) {
-    const KeyCode code = XKeysymToKeycode(dpy_, keysym);
-    if (code == 0) return;
-    const bool shifted = XkbKeycodeToKeysym(dpy_, code, 0, 0) != keysym &&
-                         XkbKeycodeToKeysym(dpy_, code, 0, 1) == keysym;
-    const KeyCode shift = XKeysymToKeycode(dpy_, XK_Shift_L);
-    FocusViewer();
-    if (shifted) XTestFakeKeyEvent(dpy_, shift, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
-    if (shifted) XTestFakeKeyEvent(dpy_, shift, False, CurrentTime);
-    counts_.key_events += shifted ? 4 : 2;
+    counts_.key_events += PressKeysym(dpy_, minimised_ ? 0 : window_, keysym);
     Watch();
   }
 
@@ -275,11 +259,7 @@ class Soak {
     XSync(dpy_, False);
     const Image image = Capture(dpy_, window_);
     int coloured = 0;
-    for (std::uint32_t p : image.pixels) {
-      const bool red = Red(p) > 100 && Green(p) < 16 && Blue(p) < 16;
-      const bool cyan = Red(p) < 16 && Green(p) > 100 && Blue(p) > 100;
-      coloured += red || cyan;
-    }
+    for (std::uint32_t p : image.pixels) coloured += RedOnly(p) || CyanOnly(p);
     return coloured > 50;
   }
 

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "support/viewer_process.h"
 
@@ -19,8 +18,8 @@ inline void ExpectErrorBoxThenExitZero(Display* dpy, ViewerProcess& viewer,
   EXPECT_TRUE(FindWindows(dpy, "Lorvane").empty());  // no viewer window behind the box
   EXPECT_TRUE(viewer.Running());
   EXPECT_NE(viewer.Stderr().find(text), std::string::npos) << viewer.Stderr();
-  // The box takes keys once it is mapped and focused.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The box takes keys once it is mapped: the key goes to it with the focus.
+  ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, box).mapped; }, std::chrono::seconds(30)));
   PressKeysym(dpy, box, XK_Return);
   EXPECT_EQ(viewer.WaitExit(std::chrono::seconds(10)), 0) << viewer.Stderr();
 }

@@ -1,5 +1,6 @@
 #include "support/viewer_process.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -9,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,19 +164,19 @@ void PressButton(Display* dpy, int button, bool down) {
   XSync(dpy, False);
 }
 
-void PressKeysym(Display* dpy, Window focus, unsigned long keysym) {
+int PressKeysym(Display* dpy, Window focus, unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(dpy, keysym);
+  if (code == 0) return 0;
+  const bool shifted = XkbKeycodeToKeysym(dpy, code, 0, 0) != keysym &&
+                       XkbKeycodeToKeysym(dpy, code, 0, 1) == keysym;
+  const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
   if (focus != 0) XSetInputFocus(dpy, focus, RevertToPointerRoot, CurrentTime);
-  KeyCode code = XKeysymToKeycode(dpy, keysym);
-  KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
-  bool upper = keysym < 0x80 && std::isupper(static_cast<int>(keysym));
-  if (upper) {
-    code = XKeysymToKeycode(dpy, std::tolower(static_cast<int>(keysym)));
-    XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
-  }
+  if (shifted) XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
   XTestFakeKeyEvent(dpy, code, True, CurrentTime);
   XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-  if (upper) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+  if (shifted) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
   XSync(dpy, False);
+  return shifted ? 4 : 2;
 }
 
 void TypeText(Display* dpy, Window focus, const std::string& text) {

@@ -57,11 +57,19 @@ inline int Red(std::uint32_t p) { return (p >> 16) & 0xff; }
 inline int Green(std::uint32_t p) { return (p >> 8) & 0xff; }
 inline int Blue(std::uint32_t p) { return p & 0xff; }
 
+// The anaglyph's two colours: what only the right eye (red) or only the left eye (green and
+// blue) wrote.
+inline bool RedOnly(std::uint32_t p) { return Red(p) > 128 && Green(p) < 32 && Blue(p) < 32; }
+inline bool CyanOnly(std::uint32_t p) { return Red(p) < 32 && Green(p) > 128 && Blue(p) > 128; }
+
 // Real input through the XTEST extension, as a user's devices make it.
 void MovePointer(Display* dpy, int root_x, int root_y);
 void PressButton(Display* dpy, int button, bool down);
+// Any keysym of the keyboard map, with Shift held when it sits on its key's shifted level; the
+// focus is set to the window first unless it is 0. The number of key events sent: 0 when no key
+// has the keysym.
+int PressKeysym(Display* dpy, Window focus, unsigned long keysym);
 void TypeText(Display* dpy, Window focus, const std::string& text);
-void PressKeysym(Display* dpy, Window focus, unsigned long keysym);
 
 // The window manager's close: WM_DELETE_WINDOW.
 void RequestClose(Display* dpy, Window window);

@@ -21,7 +21,10 @@
 #include "core/camera.h"
 #include "core/knots.h"
 #include "support/private_x_server.h"
+#include "support/projection.h"
+#include "support/rate_caption.h"
 #include "support/scene_places.h"
+#include "support/shell.h"
 #include "support/viewer_process.h"
 
 namespace {
@@ -29,26 +32,13 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const std::regex kRateCaption(
-    R"(https://lorvane\.org - Lorvane \[[0-9]+[.,][0-9]{2} FPS 100864 TRIs\])");
+const std::regex kRateCaption = RateCaptionPattern(".,");
 
 // scripts/wine-run.sh and the Windows build's prefix: every Wine program of these tests runs in
 // it.
 std::vector<std::string> WinePrefix() { return {LORVANE_WINE_RUN, LORVANE_WINE_PREFIX}; }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int result = pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return out;
-}
 
 // What win32_probe.exe says: "name=value" lines, "child" lines in order.
 struct ProbeAnswer {
@@ -206,9 +196,9 @@ struct Projection {
   // Window pixel of a scene point; false behind the eye.
   bool Project(double x, double y, double z, int& px, int& py) const {
     if (z >= 0) return false;
-    const double nx = x / -z, ny = y / -z;  // on the near plane at distance 1
-    px = static_cast<int>(std::floor((nx - f.left) / (f.right - f.left) * width));
-    py = static_cast<int>(std::floor((f.top - ny) / (f.top - f.bottom) * height));
+    const Pixel at = ProjectToWindow(f, width, height, x, y, z);
+    px = static_cast<int>(std::floor(at.x));
+    py = static_cast<int>(std::floor(at.y));
     return true;
   }
 };
@@ -370,9 +360,15 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
   const KnotsFit& knots = fitted.knots;
   EXPECT_GT(knots.first, 0.97) << "first knot, best spin " << knots.rot_y;
   EXPECT_GT(knots.second, 0.97) << "second knot, best spin " << knots.rot_y;
-  // The 20 ms timer spins them on, half a degree a tick: a second later the best spin has moved.
-  std::this_thread::sleep_for(seconds(1));
-  const KnotsFit later = CaptureFitted(dpy_, client, p, 0).knots;
+  // The 20 ms timer spins them on, half a degree a tick: soon the best spin has moved.
+  KnotsFit later;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        later = CaptureFitted(dpy_, client, p, 0).knots;
+        return later.first + later.second > 1.94 &&
+               std::abs(std::remainder(later.rot_y - knots.rot_y, 360.0)) >= 5.0;
+      },
+      seconds(30)));
   EXPECT_GT(later.first + later.second, 1.94) << "best spin " << later.rot_y;
   EXPECT_GE(std::abs(std::remainder(later.rot_y - knots.rot_y, 360.0)), 5.0)
       << knots.rot_y << " then " << later.rot_y;
@@ -445,9 +441,15 @@ TEST_F(WineViewerTest, KeysChangeTheLabelAndADragTurnsTheKnots) {
     std::this_thread::sleep_for(milliseconds(20));
   }
   PressButton(dpy_, 1, false);
-  std::this_thread::sleep_for(milliseconds(500));
 
-  const FittedImage after = CaptureFitted(dpy_, client, p, -90);
+  // The turn shows once the viewer has had the drag and drawn a frame after it.
+  FittedImage after;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        after = CaptureFitted(dpy_, client, p, -90);
+        return std::min(after.knots.first, after.knots.second) > 0.97;
+      },
+      seconds(30)));
   const KnotsFit& turned = after.knots;
   const KnotsFit unturned = FitKnots(after.image, p, 0);
   EXPECT_GT(turned.first, 0.97) << "best spin " << turned.rot_y;
