@@ -2,7 +2,7 @@
 # what `cmake --install` installs, under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lorvane)
-set(CPACK_PACKAGE_VENDOR "The Lorvane developers")
+set(CPACK_PACKAGE_VENDOR "${LORVANE_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${LORVANE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

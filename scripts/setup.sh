@@ -5,8 +5,8 @@
 #     viewer    build and run the viewer (scripts/run.sh)
 #     tests     build and run the Linux tests, the fuzzer and the sanitizer build, and the
 #               comma-locale they use
-#     windows   cross-build the Windows edition with MinGW-w64 and run it under Wine on Xvfb
-#               (scripts/build-windows.sh, scripts/wine-run.sh)
+#     windows   cross-build the Windows edition with MinGW-w64, package it and run it under Wine
+#               on Xvfb (scripts/build-windows.sh, scripts/package-windows.sh, scripts/wine-run.sh)
 #     pictures  remake the README's pictures and the icon (scripts/screenshots.sh, scripts/icon.sh)
 #     bench     run the benchmark (bench/run.sh)
 #     all       every purpose above
@@ -29,8 +29,9 @@ tests=(
   # the desktop entry, the AppStream metadata, the manual page and the Debian package
   desktop-file-utils appstream groff-base lintian
 )
-# GoogleTest from its sources (googletest), built with the cross compilers.
-windows=(build-essential cmake g++-mingw-w64-x86-64 googletest wine wine64 "${display[@]}")
+# GoogleTest from its sources (googletest), built with the cross compilers; makensis (nsis) for
+# the installer.
+windows=(build-essential cmake g++-mingw-w64-x86-64 googletest wine wine64 nsis "${display[@]}")
 pictures=("${viewer[@]}" "${display[@]}" xdotool librsvg2-bin imagemagick xxd)
 bench=("${viewer[@]}" "${display[@]}" libxtst-dev)
 

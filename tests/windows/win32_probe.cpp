@@ -8,8 +8,15 @@
 //   win32_probe restore TEXT restores that window as its restore button does
 //   win32_probe box TITLE    the message box of that title: its text, icon and buttons; then
 //                            presses its OK button
+//   win32_probe version FILE the version resource of a program: its fixed file and product
+//                            versions and its US English strings
+//   win32_probe manifest FILE the program's embedded manifest, as it stands
+//   win32_probe shortcut FILE a .lnk: its target, arguments, working folder, icon and comment
 // Prints "name=value" lines (UTF-8); exits 0, or 2 when no such window is shown.
 #include <windows.h>
+// After windows.h, which they need.
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -127,16 +134,95 @@ int Box(const char* title) {
   return 0;
 }
 
+std::wstring Wide(const char* text) {
+  wchar_t wide[MAX_PATH] = {};
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, MAX_PATH);
+  return wide;
+}
+
+int Version(const char* file) {
+  const std::wstring path = Wide(file);
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+  if (size == 0) return 2;
+  std::string data(size, '\0');
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return 2;
+  void* value = nullptr;
+  UINT length = 0;
+  if (VerQueryValueW(data.data(), L"\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    std::printf("fixed_file=%lu.%lu.%lu.%lu\n", fixed->dwFileVersionMS >> 16,
+                fixed->dwFileVersionMS & 0xffff, fixed->dwFileVersionLS >> 16,
+                fixed->dwFileVersionLS & 0xffff);
+    std::printf("fixed_product=%lu.%lu.%lu.%lu\n", fixed->dwProductVersionMS >> 16,
+                fixed->dwProductVersionMS & 0xffff, fixed->dwProductVersionLS >> 16,
+                fixed->dwProductVersionLS & 0xffff);
+  }
+  for (const wchar_t* name :
+       {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
+        L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
+    const std::wstring query = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
+    if (VerQueryValueW(data.data(), query.c_str(), &value, &length) && length > 0) {
+      std::printf("%s=%s\n", Utf8(name).c_str(), Utf8(static_cast<const wchar_t*>(value)).c_str());
+    }
+  }
+  return 0;
+}
+
+int Manifest(const char* file) {
+  const HMODULE module = LoadLibraryExW(Wide(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return 2;
+  const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  const HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+  if (loaded == nullptr) return 2;
+  std::fwrite(LockResource(loaded), 1, SizeofResource(module, resource), stdout);
+  return 0;
+}
+
+int Shortcut(const char* file) {
+  if (FAILED(CoInitialize(nullptr))) return 2;
+  IShellLinkW* link = nullptr;
+  IPersistFile* persist = nullptr;
+  int status = 2;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+      SUCCEEDED(persist->Load(Wide(file).c_str(), STGM_READ))) {
+    wchar_t text[MAX_PATH] = {};
+    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    std::printf("target=%s\n", Utf8(text).c_str());
+    link->GetArguments(text, MAX_PATH);
+    std::printf("arguments=%s\n", Utf8(text).c_str());
+    link->GetWorkingDirectory(text, MAX_PATH);
+    std::printf("folder=%s\n", Utf8(text).c_str());
+    int index = 0;
+    link->GetIconLocation(text, MAX_PATH, &index);
+    std::printf("icon=%s,%d\n", Utf8(text).c_str(), index);
+    link->GetDescription(text, MAX_PATH);
+    std::printf("comment=%s\n", Utf8(text).c_str());
+    status = 0;
+  }
+  if (persist != nullptr) persist->Release();
+  if (link != nullptr) link->Release();
+  CoUninitialize();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: win32_probe window|close|restore|box TEXT\n");
+    std::fprintf(stderr,
+                 "usage: win32_probe window|close|restore|box TEXT\n"
+                 "       win32_probe version|manifest|shortcut FILE\n");
     return 1;
   }
   if (std::strcmp(argv[1], "window") == 0) return Window(argv[2]);
   if (std::strcmp(argv[1], "close") == 0) return Close(argv[2]);
   if (std::strcmp(argv[1], "restore") == 0) return Restore(argv[2]);
   if (std::strcmp(argv[1], "box") == 0) return Box(argv[2]);
+  if (std::strcmp(argv[1], "version") == 0) return Version(argv[2]);
+  if (std::strcmp(argv[1], "manifest") == 0) return Manifest(argv[2]);
+  if (std::strcmp(argv[1], "shortcut") == 0) return Shortcut(argv[2]);
   return 1;
 }

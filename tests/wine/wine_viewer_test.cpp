@@ -26,6 +26,7 @@
 #include "support/scene_places.h"
 #include "support/shell.h"
 #include "support/viewer_process.h"
+#include "support/wine_programs.h"
 
 namespace {
 
@@ -38,36 +39,8 @@ const std::regex kRateCaption = RateCaptionPattern(".,");
 // it.
 std::vector<std::string> WinePrefix() { return {LORVANE_WINE_RUN, LORVANE_WINE_PREFIX}; }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// What win32_probe.exe says: "name=value" lines, "child" lines in order.
-struct ProbeAnswer {
-  bool found = false;
-  std::map<std::string, std::string> values;
-  std::vector<std::string> children;
-};
-
 ProbeAnswer Probe(const std::string& command, const std::string& text) {
-  std::string line = Quoted(WinePrefix()[0]) + " " + Quoted(WinePrefix()[1]) + " " +
-                     Quoted(LORVANE_WINE_PROBE) + " " + command + " " + Quoted(text);
-  int status = 0;
-  const std::string out = Shell(line + " 2>/dev/null", &status);
-  ProbeAnswer answer;
-  answer.found = status == 0;
-  std::size_t start = 0;
-  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string entry = out.substr(start, end - start);
-    if (!entry.empty() && entry.back() == '\r') entry.pop_back();
-    const std::size_t eq = entry.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string name = entry.substr(0, eq);
-    if (name == "child") {
-      answer.children.push_back(entry.substr(eq + 1));
-    } else {
-      answer.values[name] = entry.substr(eq + 1);
-    }
-  }
-  return answer;
+  return RunProbe(LORVANE_WINE_RUN, LORVANE_WINE_PREFIX, LORVANE_WINE_PROBE, command, text);
 }
 
 // The settings label: the static control among the form's children, "" when it is not there.
