@@ -21,6 +21,7 @@
 
 #include "app/scene.h"
 #include "clock.h"
+#include "core/camera.h"
 #include "core/command_line.h"
 #include "core/interaction.h"
 #include "core/knots.h"
@@ -74,13 +75,13 @@ long PeakResidentKb() {
 struct Scene {
   float rot_x = 0.0f;
   float rot_y = 0.0f;
-  long double orbit = 15.0L;
-  long double orbit_step = -0.1L;
-  float aperture = 45.0f;
-  float eye_sep = 0.5f;
-  float focal = 40.0f;
-  float znear = 1.0f;
-  float zfar = 100.0f;
+  long double orbit = kOrbitStart;
+  long double orbit_step = kOrbitStartStep;
+  float aperture = kDefaultCamera.aperture;
+  float eye_sep = kDefaultCamera.eye_sep;
+  float focal = kDefaultCamera.focal;
+  float znear = kZNear;
+  float zfar = kZFar;
   GLuint knot_list = 0;
   GLuint sphere_list = 0;
   int triangles = 0;

@@ -35,13 +35,13 @@ TStereoForm::~TStereoForm() = default;
 void TStereoForm::FormCreate() {
   FReady = false;
   ParseCommandLine();
-  FZNear = 1.0f;
-  FZFar = 100.0f;
-  FAperture = 45.0f;
-  FEyeSep = 0.5f;
-  FFocal = 40.0f;
-  FOrbit = 15.0L;
-  FOrbitStep = -0.1L;
+  FZNear = kZNear;
+  FZFar = kZFar;
+  FAperture = kDefaultCamera.aperture;
+  FEyeSep = kDefaultCamera.eye_sep;
+  FFocal = kDefaultCamera.focal;
+  FOrbit = kOrbitStart;
+  FOrbitStep = kOrbitStartStep;
   UpdateSettingsLabel();
 }
 

@@ -1,7 +1,6 @@
 #include "app/scene.h"
 
-#include <cmath>
-
+#include "app/scene_layout.h"
 #include "core/knots.h"
 #include "core/primitives.h"
 #include "core/report.h"
@@ -28,7 +27,7 @@ void CompileSceneLists(GLuint& knot_list, GLuint& sphere_list) {
 
   sphere_list = gl::glGenLists(1);
   gl::glNewList(sphere_list, GL_COMPILE);
-  DrawSphere(96, 96);
+  DrawSphere(kSphereSlices, kSphereStacks);
   gl::glEndList();
 }
 
@@ -37,7 +36,7 @@ int DrawScenePass(GLuint knot_list, GLuint sphere_list, float rot_x, float rot_y
   int triangles = 0;
 
   gl::glPushMatrix();
-  gl::glTranslatef(-2, -1, -14);
+  gl::glTranslatef(kFirstKnotPlace.x, kFirstKnotPlace.y, kFirstKnotPlace.z);
   gl::glRotatef(rot_x, 1, 0, 0);
   gl::glRotatef(rot_y, 0, 1, 0);
   gl::glCallList(knot_list);
@@ -45,21 +44,23 @@ int DrawScenePass(GLuint knot_list, GLuint sphere_list, float rot_x, float rot_y
   triangles += KnotTriangleCount();
 
   gl::glPushMatrix();
-  gl::glTranslatef(0, 0, -25);
-  gl::glRotatef(static_cast<float>(rot_x + 90.0L), 1, 0, 0);
-  gl::glRotatef(static_cast<float>(rot_y + 45.0L), 0, 1, 0);
+  gl::glTranslatef(kSecondKnotPlace.x, kSecondKnotPlace.y, kSecondKnotPlace.z);
+  gl::glRotatef(static_cast<float>(rot_x + kSecondKnotTurnX), 1, 0, 0);
+  gl::glRotatef(static_cast<float>(rot_y + kSecondKnotTurnY), 0, 1, 0);
   gl::glCallList(knot_list);
   gl::glPopMatrix();
   triangles += KnotTriangleCount();
 
   gl::glPushMatrix();
-  gl::glTranslatef(3, static_cast<float>(std::sin(orbit / 4)), static_cast<float>(-orbit));
+  const OrbitPlace moving = MovingSpherePlace(orbit);
+  gl::glTranslatef(static_cast<float>(moving.x), static_cast<float>(moving.y),
+                   static_cast<float>(moving.z));
   gl::glCallList(sphere_list);
   gl::glPopMatrix();
   triangles += SphereTriangles;
 
   gl::glPushMatrix();
-  gl::glTranslatef(-2, -1, -19);
+  gl::glTranslatef(kFixedSpherePlace.x, kFixedSpherePlace.y, kFixedSpherePlace.z);
   gl::glCallList(sphere_list);
   gl::glPopMatrix();
   triangles += SphereTriangles;

@@ -1,6 +1,19 @@
 // The camera maths of both projections: the centred one and the two off-axis eyes.
 #pragma once
 
+// The three values the keys change and the settings label shows.
+struct StereoCamera {
+  float aperture;  // degrees
+  float eye_sep;
+  float focal;
+};
+
+// What the viewer starts with and what "r" returns to.
+inline constexpr StereoCamera kDefaultCamera{45.0f, 0.5f, 40.0f};
+// The depth range of both projections.
+inline constexpr float kZNear = 1.0f;
+inline constexpr float kZFar = 100.0f;
+
 struct FrustumTopResult {
   float top;    // half height of the near-plane window
   float ratio;  // near / focal

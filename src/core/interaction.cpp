@@ -41,7 +41,7 @@ KeyEffect ApplyKey(char key, StereoCamera& camera) {
       Step(camera.focal, kFocalStep);
       return KeyEffect::kCamera;
     case 'r':
-      camera = kResetCamera;
+      camera = kDefaultCamera;
       return KeyEffect::kCamera;
     case 's':
       return KeyEffect::kToggleStereo;

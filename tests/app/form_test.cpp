@@ -89,7 +89,7 @@ TEST_F(FormTest, MonoFrameShowsEachObjectWhereTheScenePutsIt) {
   EXPECT_TRUE(Lit(At(image, ProjectMono(*form, kFixedSphere.x, kFixedSphere.y, kFixedSphere.z))));
   for (int i = 0; i < kKnotSegments; i += 50) {
     const Place first = KnotPoint(i, kFirstKnot, 0, 0);
-    const Place second = KnotPoint(i, kSecondKnot, 90, 45);
+    const Place second = KnotPoint(i, kSecondKnot, kSecondKnotTurnX, kSecondKnotTurnY);
     EXPECT_TRUE(Lit(At(image, ProjectMono(*form, first.x, first.y, first.z))))
         << "first knot " << i;
     EXPECT_TRUE(Lit(At(image, ProjectMono(*form, second.x, second.y, second.z))))
@@ -512,13 +512,17 @@ TEST_F(FormTest, StereoResizeChangesBothAspectsButNotThePixelBuffer) {
   gl::glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
             (std::array<GLint, 4>{0, 0, 800, 400}));
-  expect_frustum(EyeFrustum(Eye::kRight, 800, 400, FrustumTop(45, 1, 40), 1, 100, 0.5f));
+  expect_frustum(EyeFrustum(Eye::kRight, 800, 400,
+                            FrustumTop(kDefaultCamera.aperture, kZNear, kDefaultCamera.focal),
+                            kZNear, kZFar, kDefaultCamera.eye_sep));
 
   buffer->MakeCurrent();
   gl::glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
             (std::array<GLint, 4>{0, 0, 1024, 1024}));
-  expect_frustum(EyeFrustum(Eye::kLeft, 800, 400, FrustumTop(45, 1, 40), 1, 100, 0.5f));
+  expect_frustum(EyeFrustum(Eye::kLeft, 800, 400,
+                            FrustumTop(kDefaultCamera.aperture, kZNear, kDefaultCamera.focal),
+                            kZNear, kZFar, kDefaultCamera.eye_sep));
   buffer->RestoreContext();
 }
 

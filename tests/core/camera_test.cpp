@@ -7,11 +7,9 @@
 
 namespace {
 
-constexpr float kZNear = 1.0f;
-constexpr float kZFar = 100.0f;
-constexpr float kAperture = 45.0f;
-constexpr float kFocal = 40.0f;
-constexpr float kEyeSep = 0.5f;
+constexpr float kAperture = kDefaultCamera.aperture;
+constexpr float kFocal = kDefaultCamera.focal;
+constexpr float kEyeSep = kDefaultCamera.eye_sep;
 const FrustumTopResult kTop = FrustumTop(kAperture, kZNear, kFocal);
 
 TEST(FrustumTop, DefaultsGiveTanOfHalfTheApertureAndNearOverFocal) {

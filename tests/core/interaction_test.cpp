@@ -53,8 +53,8 @@ TEST(TimerTick, OrbitSwingsBetweenItsBoundsFromTheStartValues) {
       {1086, 8.9L, 9.0L, kOrbitTurnStep},        {1257, 60.29L, 60.31L, -kOrbitTurnStep},
   };
   float rot_y = 0.0f;
-  long double orbit = 15.0L;
-  long double step = -0.1L;
+  long double orbit = kOrbitStart;
+  long double step = kOrbitStartStep;
   std::size_t next = 0;
   for (int tick = 1; tick <= 1300; ++tick) {
     const long double step_before = step;
@@ -99,7 +99,7 @@ TEST(TimerTick, TurnsOnlyStrictlyPastABound) {
   }
 }
 
-StereoCamera Pressed(char key, int times, StereoCamera camera = kResetCamera) {
+StereoCamera Pressed(char key, int times, StereoCamera camera = kDefaultCamera) {
   for (int i = 0; i < times; ++i) ApplyKey(key, camera);
   return camera;
 }
@@ -141,10 +141,10 @@ TEST(ApplyKey, ResetRestoresTheThreeCameraValues) {
   const StereoCamera moved{12.0f, -0.25f, 0.0f};
   StereoCamera camera = moved;
   EXPECT_EQ(ApplyKey('r', camera), KeyEffect::kCamera);
-  EXPECT_TRUE(Same(camera, kResetCamera));
-  EXPECT_EQ(kResetCamera.aperture, 45.0f);
-  EXPECT_EQ(kResetCamera.eye_sep, 0.5f);
-  EXPECT_EQ(kResetCamera.focal, 40.0f);
+  EXPECT_TRUE(Same(camera, kDefaultCamera));
+  EXPECT_EQ(kDefaultCamera.aperture, 45.0f);
+  EXPECT_EQ(kDefaultCamera.eye_sep, 0.5f);
+  EXPECT_EQ(kDefaultCamera.focal, 40.0f);
 }
 
 TEST(ApplyKey, EffectOfEveryCharacter) {

@@ -5,20 +5,24 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/scene_layout.h"
 #include "core/knots.h"
 
 struct Place {
   double x, y, z;
 };
 
+constexpr Place AsPlace(ScenePlace p) { return {p.x, p.y, p.z}; }
+
 // The moving sphere's centre for an orbit value.
 inline Place MovingSphere(long double orbit) {
-  return {3.0, static_cast<double>(std::sin(orbit / 4)), -static_cast<double>(orbit)};
+  const OrbitPlace p = MovingSpherePlace(orbit);
+  return {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)};
 }
-inline constexpr Place kFixedSphere{-2, -1, -19};
+inline constexpr Place kFixedSphere = AsPlace(kFixedSpherePlace);
 // Where the two knot rows are moved to.
-inline constexpr Place kFirstKnot{-2, -1, -14};
-inline constexpr Place kSecondKnot{0, 0, -25};
+inline constexpr Place kFirstKnot = AsPlace(kFirstKnotPlace);
+inline constexpr Place kSecondKnot = AsPlace(kSecondKnotPlace);
 
 // Point i of the knot's centre line in a knot row: turned about Y, then about X (as GL applies
 // glRotatef(X) then glRotatef(Y) to it), then moved.

@@ -177,8 +177,8 @@ struct Projection {
 };
 
 Projection MonoProjection(const Rect& client) {
-  const FrustumTopResult t = FrustumTop(45.0f, 1.0f, 40.0f);
-  return {MonoFrustum(client.width, client.height, t, 1.0f, 100.0f), client.width, client.height};
+  const FrustumTopResult t = FrustumTop(kDefaultCamera.aperture, kZNear, kDefaultCamera.focal);
+  return {MonoFrustum(client.width, client.height, t, kZNear, kZFar), client.width, client.height};
 }
 
 // The share of the knot's centre line, placed as a knot row of the scene with these angles, that
@@ -206,7 +206,8 @@ KnotsFit FitKnots(const ClientImage& image, const Projection& p, double rot_x) {
   KnotsFit best;
   for (double rot_y = 0; rot_y < 360; rot_y += 0.5) {
     const double first = KnotFit(image, p, kFirstKnot, rot_x, rot_y);
-    const double second = KnotFit(image, p, kSecondKnot, rot_x + 90, rot_y + 45);
+    const double second =
+        KnotFit(image, p, kSecondKnot, rot_x + kSecondKnotTurnX, rot_y + kSecondKnotTurnY);
     if (first + second > best.first + best.second) best = {first, second, rot_y};
   }
   return best;
