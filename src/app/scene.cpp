@@ -1,9 +1,9 @@
 #include "app/scene.h"
 
+#include "app/meshes.h"
 #include "app/scene_layout.h"
+#include "base/report.h"
 #include "core/knots.h"
-#include "core/primitives.h"
-#include "core/report.h"
 #include "gl/gl_api.h"
 
 void SetupMaterial() {

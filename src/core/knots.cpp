@@ -2,8 +2,6 @@
 
 #include <numbers>
 
-#include "gl/gl_api.h"
-
 Vec3 KnotPath[kKnotSegments + 1];
 Vec3 KnotVertices[kKnotSegments + 1][kKnotSides + 1];
 Vec3 KnotNormals[kKnotSegments + 1][kKnotSides + 1];
@@ -57,19 +55,6 @@ void BuildKnot() {
       KnotNormals[i][j] = radial;
       KnotVertices[i][j] = centre + kKnotTubeRadius * radial;
     }
-  }
-}
-
-void DrawKnot() {
-  for (int i = 0; i < kKnotSegments; ++i) {
-    gl::glBegin(GL_TRIANGLE_STRIP);
-    for (int j = 0; j <= kKnotSides; ++j) {
-      gl::glNormal3fv(&KnotNormals[i][j].x);
-      gl::glVertex3fv(&KnotVertices[i][j].x);
-      gl::glNormal3fv(&KnotNormals[i + 1][j].x);
-      gl::glVertex3fv(&KnotVertices[i + 1][j].x);
-    }
-    gl::glEnd();
   }
 }
 

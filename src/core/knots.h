@@ -1,4 +1,5 @@
-// The knot tube: computed once at start-up into static arrays, sent to GL as triangle strips.
+// The knot tube: computed once at start-up into static arrays; app/meshes sends it to GL as
+// triangle strips, ring i to ring i + 1.
 #pragma once
 
 #include "core/Geometry.h"
@@ -15,8 +16,5 @@ extern Vec3 KnotNormals[kKnotSegments + 1][kKnotSides + 1];
 // masked and before the form exists; calls no GL.
 void BuildKnot();
 
-// Sends the tube to GL: 500 strips, a normal before every vertex. Needs a current context.
-void DrawKnot();
-
-// Triangles one DrawKnot emits: 500 strips x 32 quads x 2.
+// Triangles of the tube as strips: 500 strips x 32 quads x 2.
 int KnotTriangleCount();

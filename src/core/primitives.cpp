@@ -2,48 +2,43 @@
 
 #include <numbers>
 
-#include "core/Geometry.h"
-#include "gl/gl_api.h"
+namespace {
+constexpr double kPi = std::numbers::pi;
+}  // namespace
 
-int SphereTriangles = 0;
+SphereWalk::SphereWalk(int slices, int stacks)
+    : slices_(slices),
+      stacks_(stacks),
+      longitude_step_(2.0 * kPi / slices),
+      latitude_step_(kPi / stacks),
+      upper_latitude_(kPi / 2.0),
+      lower_latitude_(upper_latitude_ - latitude_step_) {}
 
-void DrawSphere(int slices, int stacks) {
-  constexpr double kPi = std::numbers::pi;
-  SphereTriangles = 0;
-  const double longitude_step = 2.0 * kPi / slices;
-  const double latitude_step = kPi / stacks;
-  double upper_latitude = kPi / 2.0;
-  double lower_latitude = upper_latitude - latitude_step;
-
-  Vec3 upper;
-  Vec3 lower;
-  for (int band = 0; band < stacks; ++band) {
-    double sin_upper, cos_upper, sin_lower, cos_lower;
-    SinCos(upper_latitude, sin_upper, cos_upper);
-    SinCos(lower_latitude, sin_lower, cos_lower);
-    upper.y = static_cast<float>(sin_upper);
-    lower.y = static_cast<float>(sin_lower);
-
-    double longitude = 0.0;
-    gl::glBegin(GL_TRIANGLE_STRIP);
-    for (int column = 0; column <= slices; ++column) {
-      double sin_longitude, cos_longitude;
-      SinCos(longitude, sin_longitude, cos_longitude);
-      upper.x = static_cast<float>(cos_upper * sin_longitude);
-      lower.x = static_cast<float>(cos_lower * sin_longitude);
-      upper.z = static_cast<float>(cos_upper * cos_longitude);
-      lower.z = static_cast<float>(cos_lower * cos_longitude);
-      // On the unit sphere the outward normal is the position itself.
-      gl::glNormal3fv(&upper.x);
-      gl::glVertex3fv(&upper.x);
-      gl::glNormal3fv(&lower.x);
-      gl::glVertex3fv(&lower.x);
-      longitude += longitude_step;
-    }
-    gl::glEnd();
-    SphereTriangles += 2 * slices;
-
-    upper_latitude = lower_latitude;
-    lower_latitude -= latitude_step;
+bool SphereWalk::NextBand() {
+  if (band_ >= 0) {
+    upper_latitude_ = lower_latitude_;
+    lower_latitude_ -= latitude_step_;
   }
+  if (++band_ >= stacks_) return false;
+  double sin_upper, sin_lower;
+  SinCos(upper_latitude_, sin_upper, cos_upper_);
+  SinCos(lower_latitude_, sin_lower, cos_lower_);
+  upper_.y = static_cast<float>(sin_upper);
+  lower_.y = static_cast<float>(sin_lower);
+  column_ = 0;
+  longitude_ = 0.0;
+  return true;
+}
+
+bool SphereWalk::NextColumn() {
+  if (column_ > slices_) return false;
+  if (column_ > 0) longitude_ += longitude_step_;
+  ++column_;
+  double sin_longitude, cos_longitude;
+  SinCos(longitude_, sin_longitude, cos_longitude);
+  upper_.x = static_cast<float>(cos_upper_ * sin_longitude);
+  lower_.x = static_cast<float>(cos_lower_ * sin_longitude);
+  upper_.z = static_cast<float>(cos_upper_ * cos_longitude);
+  lower_.z = static_cast<float>(cos_lower_ * cos_longitude);
+  return true;
 }

@@ -3,7 +3,7 @@
 
 #include <cfenv>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "gl/gl_binding.h"
 #include "gl/gl_loader.h"
 #include "gl/glx_api.h"

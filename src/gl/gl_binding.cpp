@@ -1,6 +1,6 @@
 #include "gl/gl_binding.h"
 
-#include "core/report.h"
+#include "base/report.h"
 #include "gl/gl_api.h"
 #include "gl/gl_loader.h"
 

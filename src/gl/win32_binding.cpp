@@ -2,7 +2,7 @@
 // a machine without them gets the viewer's error box instead of a loader failure.
 #include <float.h>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "gl/gl_binding.h"
 #include "gl/gl_loader.h"
 #include "gl/wgl_api.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "core/report.h"
+#include "base/report.h"
 
 namespace xerr {
 

@@ -1,5 +1,3 @@
-#include "ui/application.h"
-
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
@@ -9,9 +7,10 @@
 
 #include <ctime>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "platform/glx_context_layer.h"
 #include "platform/x_errors.h"
+#include "ui/application.h"
 #include "ui/x11_display.h"
 
 namespace Application {

@@ -1,10 +1,9 @@
-#include "ui/message_box.h"
-
 #include <FL/Fl.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_ask.H>
 
-#include "core/report.h"
+#include "base/report.h"
+#include "ui/message_box.h"
 
 void ShowErrorBox(const char* text) {
   Report("%s", text);

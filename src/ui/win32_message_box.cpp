@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "ui/message_box.h"
 #include "ui/win32_text.h"
 

@@ -3,7 +3,10 @@
 // src/app and src/core build unchanged on FLTK with X11 and on Win32. A build that breaks here
 // has let such a header in.
 #include "app/main_stereo.h"
+#include "app/meshes.h"
 #include "app/scene.h"
+#include "app/scene_layout.h"
+#include "base/report.h"
 #include "core/Geometry.h"
 #include "core/camera.h"
 #include "core/captions.h"
@@ -12,7 +15,6 @@
 #include "core/knots.h"
 #include "core/pixel_format.h"
 #include "core/primitives.h"
-#include "core/report.h"
 #include "core/user_locale.h"
 #include "gl/gl_api.h"
 #include "gl/gl_binding.h"

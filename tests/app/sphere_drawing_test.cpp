@@ -1,10 +1,10 @@
-#include "core/primitives.h"
-
+// The sphere as GL receives it: its bands, its first vertices, its faces and its count.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
+#include "app/meshes.h"
 #include "strips.h"
 #include "support/recording_gl.h"
 

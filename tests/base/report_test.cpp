@@ -1,5 +1,5 @@
 // The one reporting function: its prefix, its line end, and a text too long for one line.
-#include "core/report.h"
+#include "base/report.h"
 
 #include <gtest/gtest.h>
 

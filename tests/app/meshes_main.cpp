@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include "core/knots.h"
+#include "gl/gl_binding.h"
+
+int main(int argc, char** argv) {
+  // The mesh the knot tests read, built by the viewer's own start-up call.
+  gl::MaskFloatingPointExceptions();
+  BuildKnot();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
