@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include "gl/gl_api.h"
-// After <windows.h> and <GL/gl.h>: the extension header needs the types of both.
+// After <windows.h> and <GL/gl.h>: the extension header needs the types of both. Its
+// prototypes give the pointers below their types; nothing links them.
+#define WGL_WGLEXT_PROTOTYPES
 #include <GL/wglext.h>
 
 namespace gl {
@@ -14,18 +16,8 @@ namespace gl {
 #undef LORVANE_WGL
 
 // The extension entry points: null until the context layer finds their extension listed.
-// WGL_ARB_extensions_string
-extern PFNWGLGETEXTENSIONSSTRINGARBPROC wglGetExtensionsStringARB;
-// WGL_ARB_pixel_format
-extern PFNWGLCHOOSEPIXELFORMATARBPROC wglChoosePixelFormatARB;
-// WGL_ARB_pbuffer
-extern PFNWGLCREATEPBUFFERARBPROC wglCreatePbufferARB;
-extern PFNWGLGETPBUFFERDCARBPROC wglGetPbufferDCARB;
-extern PFNWGLRELEASEPBUFFERDCARBPROC wglReleasePbufferDCARB;
-extern PFNWGLDESTROYPBUFFERARBPROC wglDestroyPbufferARB;
-extern PFNWGLQUERYPBUFFERARBPROC wglQueryPbufferARB;
-// WGL_ARB_render_texture
-extern PFNWGLBINDTEXIMAGEARBPROC wglBindTexImageARB;
-extern PFNWGLRELEASETEXIMAGEARBPROC wglReleaseTexImageARB;
+#define LORVANE_WGL_EXTENSION(extension, name) extern decltype(&::name) name;
+#include "gl/wgl_extension_entries.inc"
+#undef LORVANE_WGL_EXTENSION
 
 }  // namespace gl

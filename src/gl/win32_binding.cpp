@@ -16,15 +16,9 @@ const char* const kGLULibrary = "GLU32.dll";
 #include "gl/wgl_entries.inc"
 #undef LORVANE_WGL
 
-PFNWGLGETEXTENSIONSSTRINGARBPROC wglGetExtensionsStringARB = nullptr;
-PFNWGLCHOOSEPIXELFORMATARBPROC wglChoosePixelFormatARB = nullptr;
-PFNWGLCREATEPBUFFERARBPROC wglCreatePbufferARB = nullptr;
-PFNWGLGETPBUFFERDCARBPROC wglGetPbufferDCARB = nullptr;
-PFNWGLRELEASEPBUFFERDCARBPROC wglReleasePbufferDCARB = nullptr;
-PFNWGLDESTROYPBUFFERARBPROC wglDestroyPbufferARB = nullptr;
-PFNWGLQUERYPBUFFERARBPROC wglQueryPbufferARB = nullptr;
-PFNWGLBINDTEXIMAGEARBPROC wglBindTexImageARB = nullptr;
-PFNWGLRELEASETEXIMAGEARBPROC wglReleaseTexImageARB = nullptr;
+#define LORVANE_WGL_EXTENSION(extension, name) decltype(&::name) name = nullptr;
+#include "gl/wgl_extension_entries.inc"
+#undef LORVANE_WGL_EXTENSION
 
 namespace loader {
 

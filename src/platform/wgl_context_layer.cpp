@@ -1,10 +1,13 @@
 #include "platform/wgl_context_layer.h"
 
+#include <string_view>
+
 #include "gl/gl_binding.h"
 #include "gl/wgl_api.h"
 
 namespace {
 
+constexpr const char* kExtensionsStringExtension = "WGL_ARB_extensions_string";
 constexpr const char* kPixelFormatExtension = "WGL_ARB_pixel_format";
 constexpr const char* kPbufferExtension = "WGL_ARB_pbuffer";
 constexpr const char* kRenderTextureExtension = "WGL_ARB_render_texture";
@@ -99,43 +102,36 @@ bool WglContextLayer::SwapBuffers(DeviceContext dc) {
 
 void WglContextLayer::ResolveExtensions() {
   extensions_read_ = true;
-  // WGL_ARB_extensions_string itself is known by its entry point, the one WGL offers that way.
-  Lookup("wglGetExtensionsStringARB", gl::wglGetExtensionsStringARB);
-  const HDC current = gl::wglGetCurrentDC();
-  const char* list = gl::wglGetExtensionsStringARB != nullptr && current != nullptr
-                         ? gl::wglGetExtensionsStringARB(current)
-                         : nullptr;
-  pixel_format_ = ListsExtension(list, kPixelFormatExtension);
-  pbuffer_ = ListsExtension(list, kPbufferExtension);
-  render_texture_ = ListsExtension(list, kRenderTextureExtension);
-
-  gl::wglChoosePixelFormatARB = nullptr;
-  gl::wglCreatePbufferARB = nullptr;
-  gl::wglGetPbufferDCARB = nullptr;
-  gl::wglReleasePbufferDCARB = nullptr;
-  gl::wglDestroyPbufferARB = nullptr;
-  gl::wglQueryPbufferARB = nullptr;
-  gl::wglBindTexImageARB = nullptr;
-  gl::wglReleaseTexImageARB = nullptr;
-  if (pixel_format_) {
-    Lookup("wglChoosePixelFormatARB", gl::wglChoosePixelFormatARB);
-    pixel_format_ = gl::wglChoosePixelFormatARB != nullptr;
-  }
-  if (pbuffer_) {
-    Lookup("wglCreatePbufferARB", gl::wglCreatePbufferARB);
-    Lookup("wglGetPbufferDCARB", gl::wglGetPbufferDCARB);
-    Lookup("wglReleasePbufferDCARB", gl::wglReleasePbufferDCARB);
-    Lookup("wglDestroyPbufferARB", gl::wglDestroyPbufferARB);
-    Lookup("wglQueryPbufferARB", gl::wglQueryPbufferARB);
-    pbuffer_ = gl::wglCreatePbufferARB != nullptr && gl::wglGetPbufferDCARB != nullptr &&
-               gl::wglReleasePbufferDCARB != nullptr && gl::wglDestroyPbufferARB != nullptr &&
-               gl::wglQueryPbufferARB != nullptr;
-  }
-  if (render_texture_) {
-    Lookup("wglBindTexImageARB", gl::wglBindTexImageARB);
-    Lookup("wglReleaseTexImageARB", gl::wglReleaseTexImageARB);
-    render_texture_ = gl::wglBindTexImageARB != nullptr && gl::wglReleaseTexImageARB != nullptr;
-  }
+  bool extensions_string = true;
+  pixel_format_ = pbuffer_ = render_texture_ = true;
+  const auto available = [&](std::string_view extension) -> bool& {
+    if (extension == kPixelFormatExtension) return pixel_format_;
+    if (extension == kPbufferExtension) return pbuffer_;
+    if (extension == kRenderTextureExtension) return render_texture_;
+    return extensions_string;
+  };
+  // The list's own extension is known by its entry point, the one WGL offers that way; the
+  // list is read once that is fetched.
+  const char* list = nullptr;
+  bool list_read = false;
+  const auto listed = [&](std::string_view extension) {
+    if (extension == kExtensionsStringExtension) return true;
+    if (!list_read) {
+      list_read = true;
+      const HDC current = gl::wglGetCurrentDC();
+      if (gl::wglGetExtensionsStringARB != nullptr && current != nullptr)
+        list = gl::wglGetExtensionsStringARB(current);
+    }
+    return ListsExtension(list, extension.data());
+  };
+  // An entry point is fetched only when its extension is listed, and an extension counts only
+  // with all of its entry points.
+#define LORVANE_WGL_EXTENSION(extension, name)     \
+  gl::name = nullptr;                              \
+  if (listed(#extension)) Lookup(#name, gl::name); \
+  if (gl::name == nullptr) available(#extension) = false;
+#include "gl/wgl_extension_entries.inc"
+#undef LORVANE_WGL_EXTENSION
 }
 
 const char* WglContextLayer::OffscreenUnavailableReason() {
