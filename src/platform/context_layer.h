@@ -17,15 +17,20 @@ constexpr std::uintptr_t HandleValue(Handle handle) {
   return static_cast<std::uintptr_t>(handle);
 }
 
+// What a platform's native window is made with, as its context layer chose it for the pixel
+// format: on X11 a visual and a colormap (x11_visual.h); Win32 fixes nothing at creation and
+// passes none.
+struct NativeVisual;
+
 // A window that carries a GL surface. On X11 its native window can only be made once the pixel
 // format is known (an X window's visual is fixed at creation), so the context layer asks for it.
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
-  // Creates the native window unless it exists already, with this visual and colormap on X11
-  // (an XVisualInfo* and a Colormap; Win32 takes none); returns its id (an X window id, an
-  // HWND), or 0 when it could not be made.
-  virtual std::uintptr_t Realize(const void* visual, unsigned long colormap) = 0;
+  // Creates the native window unless it exists already, with the visual where the platform
+  // has one (null on Win32); returns its id (an X window id, an HWND), or 0 when it could not
+  // be made.
+  virtual std::uintptr_t Realize(const NativeVisual* visual) = 0;
   // The native window's id, or 0 before Realize.
   virtual std::uintptr_t NativeId() const = 0;
 };

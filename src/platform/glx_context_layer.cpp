@@ -7,6 +7,7 @@
 #include "core/pixel_format.h"
 #include "gl/gl_binding.h"
 #include "platform/pixel_format_attribs.h"
+#include "platform/x11_visual.h"
 #include "platform/x_errors.h"
 
 namespace {
@@ -124,12 +125,9 @@ void GlxContextLayer::ReleaseDC(NativeWindow& window, DeviceContext dc) {
 
 GLXFBConfig GlxContextLayer::ChooseWindowConfig(const PixelFormatRequest& request) {
   if (!ReadConfigList()) return nullptr;
-  // The window shows the screen's own colours: a visual of the default depth (a 32-bit ARGB
-  // visual would let a compositor show the desktop through where alpha is 0).
   FormatWish wish;
   wish.double_buffer = request.double_buffer;
   wish.level = request.layer;
-  wish.visual_depth = DefaultDepth(dpy_, screen_);
   wish.color_bits = request.color_bits;
   wish.depth_bits = request.depth_bits;
   wish.stencil_bits = request.stencil_bits;
@@ -154,9 +152,21 @@ GLXFBConfig GlxContextLayer::ChooseWindowConfig(const PixelFormatRequest& reques
                    Attrib(dpy_, c, GLX_ACCUM_BLUE_SIZE) + Attrib(dpy_, c, GLX_ACCUM_ALPHA_SIZE);
     f.aux_buffers = Attrib(dpy_, c, GLX_AUX_BUFFERS);
     f.samples = Attrib(dpy_, c, GLX_SAMPLES);
-    if (f.rgba && f.draw_to_window) f.visual_depth = VisualDepth(dpy_, c);
+    if (f.rgba && f.draw_to_window) {
+      f.visual_depth = VisualDepth(dpy_, c);
+      f.draw_to_window = f.visual_depth != 0;  // no window can be made without a visual
+    }
   }
-  const int chosen = ChooseClosestFormat(wish, formats.data(), formats.size());
+  // The window shows the screen's own colours where it can: a visual of the default depth (a
+  // 32-bit ARGB visual would let a compositor show the desktop through where alpha is 0). A
+  // screen of 8 or 15 bits has no config of its depth, and a window of any visual's depth,
+  // with a colormap of its own, is closer than no window at all.
+  wish.visual_depth = DefaultDepth(dpy_, screen_);
+  int chosen = ChooseClosestFormat(wish, formats.data(), formats.size());
+  if (chosen < 0) {
+    wish.visual_depth = 0;  // any
+    chosen = ChooseClosestFormat(wish, formats.data(), formats.size());
+  }
   return chosen < 0 ? nullptr : all_configs_[chosen];
 }
 
@@ -169,7 +179,8 @@ bool GlxContextLayer::SetWindowConfig(Surface& surface, const PixelFormatRequest
   xerr::XErrorTrap trap(dpy_);
   const Colormap colormap =
       XCreateColormap(dpy_, RootWindow(dpy_, screen_), visual->visual, AllocNone);
-  const unsigned long window = surface.window->Realize(visual, colormap);
+  const NativeVisual native{visual, colormap};
+  const unsigned long window = surface.window->Realize(&native);
   XFree(visual);
   GLXWindow glx_window = 0;
   if (window != 0 && !trap.Failed())

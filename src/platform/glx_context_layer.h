@@ -38,9 +38,10 @@ class GlxContextLayer : public ContextLayer {
   void ReleaseDC(NativeWindow& window, DeviceContext dc) override;
 
   // On a window's DC, the first call picks the closest config of the screen's for the request
-  // (ChooseClosestFormat, with a visual of the screen's default depth), has the window
-  // realized with that config's XVisualInfo* (valid only during Realize) and a new colormap
-  // for it, and makes a GLX window on it. Later calls reuse the config.
+  // (ChooseClosestFormat, with a visual of the screen's default depth, or of any depth where
+  // no config has one of that depth), has the window realized with that config's visual and a
+  // new colormap for it (a NativeVisual, x11_visual.h), and makes a GLX window on it. Later
+  // calls reuse the config.
   // A rendering context gets its one GLX context on its first MakeCurrent (GLX joins list
   // spaces only at creation), so a refusal by GLX shows there: MakeCurrent fails and leaves no
   // context current.

@@ -1,6 +1,6 @@
 #include "platform/plain_x_window.h"
 
-#include <X11/Xutil.h>
+#include "platform/x11_visual.h"
 
 PlainXWindow::PlainXWindow(Display* dpy, int width, int height, const char* title)
     : dpy_(dpy), width_(width), height_(height), title_(title) {}
@@ -9,11 +9,12 @@ PlainXWindow::~PlainXWindow() {
   if (window_ != 0) XDestroyWindow(dpy_, window_);
 }
 
-unsigned long PlainXWindow::Realize(const void* visual, unsigned long colormap) {
+unsigned long PlainXWindow::Realize(const NativeVisual* visual) {
   if (window_ != 0) return window_;
-  const auto* info = static_cast<const XVisualInfo*>(visual);
+  if (visual == nullptr) return 0;
+  const XVisualInfo* info = visual->info;
   XSetWindowAttributes attributes = {};
-  attributes.colormap = colormap;
+  attributes.colormap = visual->colormap;
   attributes.border_pixel = 0;
   window_ = XCreateWindow(dpy_, RootWindow(dpy_, info->screen), 0, 0, static_cast<unsigned>(width_),
                           static_cast<unsigned>(height_), 0, info->depth, InputOutput, info->visual,

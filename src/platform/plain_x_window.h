@@ -14,7 +14,7 @@ class PlainXWindow : public NativeWindow {
   PlainXWindow(const PlainXWindow&) = delete;
   PlainXWindow& operator=(const PlainXWindow&) = delete;
 
-  unsigned long Realize(const void* visual, unsigned long colormap) override;
+  unsigned long Realize(const NativeVisual* visual) override;
   unsigned long NativeId() const override { return window_; }
 
  private:

@@ -39,7 +39,7 @@ int WglContextLayer::ScreenBitsPerPixel() {
 }
 
 DeviceContext WglContextLayer::GetDC(NativeWindow& window) {
-  const HWND hwnd = ToHWND(window.Realize(nullptr, 0));
+  const HWND hwnd = ToHWND(window.Realize(nullptr));
   if (hwnd == nullptr) return From<DeviceContext>(nullptr);
   return From<DeviceContext>(::GetDC(hwnd));
 }

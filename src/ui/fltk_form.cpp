@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/x11_visual.h"
 #include "platform/x_errors.h"
 #include "ui/application.h"
 
@@ -88,8 +89,12 @@ class TForm::FormWindow : public Fl_Window {
     end();
   }
 
-  // The picture is GL's, drawn every frame; the panel is a window of its own.
+  // The picture is GL's, drawn every frame; the panel is a window of its own. Nor is the
+  // window ever made FLTK's current one: FLTK makes its one GC on the first window it draws
+  // in, and this window's visual may not be of the screen's depth, which FLTK's other windows
+  // (the panel) are.
   void draw() override {}
+  void flush() override {}
 
   void resize(int x, int y, int w, int h) override {
     bool size_changed = w != this->w() || h != this->h();
@@ -100,7 +105,15 @@ class TForm::FormWindow : public Fl_Window {
     }
   }
 
-  const TForm& Owner() const { return owner_; }
+  // Makes the X window the way FLTK makes a top-level window, but not mapped: FLTK's own maker
+  // maps at once, and the window must not appear before OnShow has run and its hints are set.
+  void CreateNativeWindow(const XVisualInfo& visual, Colormap colormap);
+  // Sees the DestroyNotify of a form's native window before FLTK does.
+  static int NoticeLoss(void* event, void*);
+
+  bool captured = false;
+  bool closing = false;  // Close has begun: the window's end is the form's own doing
+  bool urgent = false;   // the urgency hint FlashWindow set last
 
   int handle(int event) override {
     switch (event) {
@@ -154,15 +167,7 @@ class TForm::FormWindow : public Fl_Window {
   int pointer_y_ = 0;
 };
 
-TForm::TForm(int left, int top, int width, int height, const char* caption) {
-  std::strncpy(caption_, caption, sizeof caption_ - 1);
-  window_ = std::make_unique<FormWindow>(*this, left, top, width, height, caption_);
-  window_->iconlabel(caption_);
-}
-
-TForm::~TForm() = default;
-
-int TForm::NoticeLoss(void* event, void*) {
+int TForm::FormWindow::NoticeLoss(void* event, void*) {
   const XEvent& e = *static_cast<const XEvent*>(event);
   if (e.type != DestroyNotify) return 0;
   // A form destroys its window only when it closes, after FLTK has let go of the window: a
@@ -170,9 +175,61 @@ int TForm::NoticeLoss(void* event, void*) {
   // event, and what the frames in flight and the teardown send to the window and to what it
   // held can only fail now.
   const auto* window = dynamic_cast<const FormWindow*>(fl_find(e.xdestroywindow.window));
-  if (window != nullptr && !window->Owner().closing_) xerr::WindowLost(fl_display);
+  if (window != nullptr && !window->closing) xerr::WindowLost(fl_display);
   return 0;
 }
+
+void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap colormap) {
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = kTopLevelEvents;
+  attributes.colormap = colormap;
+  attributes.border_pixel = 0;
+  attributes.bit_gravity = ForgetGravity;
+  const Window xid = XCreateWindow(
+      fl_display, RootWindow(fl_display, fl_screen), x(), y(), static_cast<unsigned>(w()),
+      static_cast<unsigned>(h()), 0, visual.depth, InputOutput, visual.visual,
+      CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attributes);
+  Fl_X* native = Fl_X::set_xid(this, xid);
+  // One handler for every form: it finds the form by the window, so none is left pointing at
+  // a form that has gone.
+  static bool noticing_loss = false;
+  if (!noticing_loss) {
+    Fl::add_system_handler(NoticeLoss, nullptr);
+    noticing_loss = true;
+  }
+
+  XSetWMProperties(fl_display, xid, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+  const long pid = getpid();
+  XChangeProperty(fl_display, xid, AtomNamed("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  Atom delete_window = AtomNamed("WM_DELETE_WINDOW");
+  XSetWMProtocols(fl_display, xid, &delete_window, 1);
+  label(owner_.caption_, owner_.caption_);
+  native->sendxjunk();  // size hints, position and border
+  if (const char* klass_name = xclass()) {
+    // The class as FLTK writes it: the name with its first letter in capitals.
+    char name[64] = {};
+    char klass[64] = {};
+    std::strncpy(name, klass_name, sizeof name - 1);
+    std::strncpy(klass, klass_name, sizeof klass - 1);
+    klass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(klass[0])));
+    XClassHint hint{name, klass};
+    XSetClassHint(fl_display, xid, &hint);
+  }
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(fl_display, xid, &hints);
+  native->set_icons();
+}
+
+TForm::TForm(int left, int top, int width, int height, const char* caption) {
+  std::strncpy(caption_, caption, sizeof caption_ - 1);
+  window_ = std::make_unique<FormWindow>(*this, left, top, width, height, caption_);
+  window_->iconlabel(caption_);
+}
+
+TForm::~TForm() = default;
 
 void TForm::ShowMaximized() {
   const bool manager = WindowManagerCanMaximize();
@@ -185,7 +242,7 @@ void TForm::ShowMaximized() {
   }
   OnShow();
   if (Application::Terminated()) return;
-  if (!window_->shown()) CreateNativeWindow(fl_visual, fl_colormap);
+  if (!window_->shown()) window_->CreateNativeWindow(*fl_visual, fl_colormap);
   if (manager) {
     // The window manager reads the state when the window first asks to be mapped.
     std::array<Atom, 2> states = MaximizedStates();
@@ -203,57 +260,9 @@ void TForm::ShowMaximized() {
   XFlush(fl_display);
 }
 
-void TForm::CreateNativeWindow(const void* visual_info, unsigned long colormap) {
-  const auto* visual = static_cast<const XVisualInfo*>(visual_info);
-  // Made the way FLTK makes a top-level window, but not mapped: FLTK's own maker maps at once,
-  // and the window must not appear before OnShow has run and its hints are set.
-  Fl_Window& w = *window_;
-  XSetWindowAttributes attributes{};
-  attributes.event_mask = kTopLevelEvents;
-  attributes.colormap = colormap;
-  attributes.border_pixel = 0;
-  attributes.bit_gravity = ForgetGravity;
-  const Window xid = XCreateWindow(
-      fl_display, RootWindow(fl_display, fl_screen), w.x(), w.y(), static_cast<unsigned>(w.w()),
-      static_cast<unsigned>(w.h()), 0, visual->depth, InputOutput, visual->visual,
-      CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attributes);
-  Fl_X* x = Fl_X::set_xid(&w, xid);
-  // One handler for every form: it finds the form by the window, so none is left pointing at
-  // a form that has gone.
-  static bool noticing_loss = false;
-  if (!noticing_loss) {
-    Fl::add_system_handler(NoticeLoss, nullptr);
-    noticing_loss = true;
-  }
-
-  XSetWMProperties(fl_display, xid, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
-  const long pid = getpid();
-  XChangeProperty(fl_display, xid, AtomNamed("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
-  Atom delete_window = AtomNamed("WM_DELETE_WINDOW");
-  XSetWMProtocols(fl_display, xid, &delete_window, 1);
-  w.label(caption_, caption_);
-  x->sendxjunk();  // size hints, position and border
-  if (const char* xclass = w.xclass()) {
-    // The class as FLTK writes it: the name with its first letter in capitals.
-    char name[64] = {};
-    char klass[64] = {};
-    std::strncpy(name, xclass, sizeof name - 1);
-    std::strncpy(klass, xclass, sizeof klass - 1);
-    klass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(klass[0])));
-    XClassHint hint{name, klass};
-    XSetClassHint(fl_display, xid, &hint);
-  }
-  XWMHints hints{};
-  hints.flags = InputHint;
-  hints.input = True;
-  XSetWMHints(fl_display, xid, &hints);
-  x->set_icons();
-}
-
 void TForm::Close() {
   if (!window_->shown()) return;
-  closing_ = true;
+  window_->closing = true;
   OnClose();
   window_->hide();
   Application::PostQuitMessage();
@@ -274,9 +283,9 @@ void TForm::SetCaption(const char* text) {
 
 const char* TForm::Caption() const { return caption_; }
 
-void TForm::SetCapture() { captured_ = true; }
-void TForm::ReleaseCapture() { captured_ = false; }
-bool TForm::HasCapture() const { return captured_; }
+void TForm::SetCapture() { window_->captured = true; }
+void TForm::ReleaseCapture() { window_->captured = false; }
+bool TForm::HasCapture() const { return window_->captured; }
 
 void TForm::FlashWindow() {
   Window xid = fl_xid(window_.get());
@@ -284,8 +293,8 @@ void TForm::FlashWindow() {
   XWMHints* hints = XGetWMHints(fl_display, xid);
   XWMHints fresh{};
   XWMHints* target = hints != nullptr ? hints : &fresh;
-  urgent_ = !urgent_;
-  if (urgent_) {
+  window_->urgent = !window_->urgent;
+  if (window_->urgent) {
     target->flags |= XUrgencyHint;
   } else {
     target->flags &= ~XUrgencyHint;
@@ -294,9 +303,10 @@ void TForm::FlashWindow() {
   if (hints != nullptr) XFree(hints);
 }
 
-std::uintptr_t TForm::Realize(const void* visual, unsigned long colormap) {
+std::uintptr_t TForm::Realize(const NativeVisual* visual) {
   if (!window_->shown()) {
-    CreateNativeWindow(visual, colormap);
+    if (visual == nullptr) return 0;
+    window_->CreateNativeWindow(*visual->info, visual->colormap);
   }
   return fl_xid(window_.get());
 }

@@ -42,8 +42,8 @@ class TForm : public NativeWindow {
   // caption on Windows.
   void FlashWindow();
 
-  // Makes the native window, unmapped, with the visual and colormap.
-  std::uintptr_t Realize(const void* visual, unsigned long colormap) override;
+  // Makes the native window, unmapped, with the visual the context layer chose.
+  std::uintptr_t Realize(const NativeVisual* visual) override;
   std::uintptr_t NativeId() const override;
 
  protected:
@@ -59,17 +59,11 @@ class TForm : public NativeWindow {
   class FormWindow;
   friend class FormWindow;
   friend class TGroupBox;
-  // visual is an XVisualInfo*.
-  void CreateNativeWindow(const void* visual, unsigned long colormap);
-  // Sees the DestroyNotify of a form's native window before FLTK does.
-  static int NoticeLoss(void* event, void*);
   void LayOutChildren();
 
+  // The toolkit's window and what only that toolkit keeps of it.
   std::unique_ptr<FormWindow> window_;
   class TGroupBox* bottom_panel_ = nullptr;
-  bool captured_ = false;
-  bool closing_ = false;  // Close has begun: the window's end is the form's own doing
-  bool urgent_ = false;
   char caption_[256] = {};
 };
 

@@ -188,7 +188,7 @@ bool TForm::HasCapture() const { return GetCapture() == window_->hwnd; }
 
 void TForm::FlashWindow() { ::FlashWindow(window_->hwnd, TRUE); }
 
-std::uintptr_t TForm::Realize(const void* /*visual*/, unsigned long /*colormap*/) {
+std::uintptr_t TForm::Realize(const NativeVisual* /*visual*/) {
   return NativeId();
 }
 

@@ -104,6 +104,47 @@ TEST_F(ViewerTest, WithoutGlxTheContextErrorBoxShowsAndTheExitIsClean) {
   ExpectErrorBoxThenExitZero(dpy, viewer, "Error creating Rendering Context!");
 }
 
+// GLX offers screens of 8 (TrueColor) and 15 bits only configs with visuals of 32 bits: the
+// window takes the closest of those, with a colormap of its own. 16 and 24 bits keep a visual
+// of the screen's depth.
+TEST(ViewerScreenDepth, EveryDepthGetsAWindowShowingTheScene) {
+  struct Screen {
+    const char* depth;
+    std::vector<std::string> args;
+    int window_depth;
+  };
+  for (const Screen& s : {Screen{"15", {}, 32}, Screen{"8", {"-cc", "4"}, 32}, Screen{"16", {}, 16}}) {
+    SCOPED_TRACE(std::string("depth ") + s.depth);
+    PrivateXServer server(std::string("1280x1024x") + s.depth, s.args);
+    server.MakeDefault();
+    XConnection dpy;
+    ASSERT_EQ(DefaultDepth(dpy.get(), DefaultScreen(dpy.get())), std::stoi(s.depth));
+    ViewerProcess viewer({});
+    const Window window = WaitForViewer(dpy, viewer);
+    ASSERT_NE(window, 0u) << viewer.Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)))
+        << WindowTitle(dpy, window);
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(dpy, window, &attributes), 0);
+    EXPECT_EQ(attributes.depth, s.window_depth);
+    // The knots show above the panel; their grey-green shading wants more than 3 bits a channel.
+    int lit = 0;
+    WaitUntil(
+        [&] {
+          const Image image = Capture(dpy, window);
+          lit = 0;
+          for (int y = 0; y < 1024 - 41; ++y)
+            for (int x = 0; x < 1280; ++x) lit += Green(image.at(x, y)) > 24;
+          return lit > 20000;
+        },
+        seconds(10));
+    EXPECT_GT(lit, 20000);
+    RequestClose(dpy, window);
+    EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+    EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
+  }
+}
+
 TEST_F(ViewerTest, WithoutLibGLTheLibraryErrorBoxShowsAndTheExitIsClean) {
   if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0) {
     GTEST_SKIP() << "hiding libGL needs a private mount namespace (root)";

@@ -52,7 +52,7 @@ inline Display* OpenTestDisplay() {
 // A window whose native window cannot be made.
 class UnrealizableWindow : public NativeWindow {
  public:
-  unsigned long Realize(const void*, unsigned long) override { return 0; }
+  unsigned long Realize(const NativeVisual*) override { return 0; }
   unsigned long NativeId() const override { return 0; }
 };
 

@@ -48,7 +48,7 @@ class PlainWin32Window : public NativeWindow {
   PlainWin32Window(const PlainWin32Window&) = delete;
   PlainWin32Window& operator=(const PlainWin32Window&) = delete;
 
-  std::uintptr_t Realize(const void*, unsigned long) override { return NativeId(); }
+  std::uintptr_t Realize(const NativeVisual*) override { return NativeId(); }
   std::uintptr_t NativeId() const override { return reinterpret_cast<std::uintptr_t>(hwnd_); }
 
  private:
