@@ -118,6 +118,9 @@ class TForm::FormWindow : public Fl_Window {
   int handle(int event) override {
     switch (event) {
       case FL_PUSH:
+        // FLTK's child windows select no input, so the X server hands the form the presses on
+        // the visible panel too: they are the panel's, and the drag they begin goes to it.
+        if (Fl_Window::handle(event) != 0) return 1;
         pointer_x_ = Fl::event_x();
         pointer_y_ = Fl::event_y();
         owner_.OnMouseDown(Fl::event_button(), pointer_x_, pointer_y_);
@@ -143,6 +146,10 @@ class TForm::FormWindow : public Fl_Window {
       case FL_SHORTCUT:
         // Every character is consumed, or FLTK re-sends it with its case flipped.
         if (Fl::event_length() > 0) {
+          // Alt with a key is a system key, the menu's accelerators on Windows, and no
+          // character; with Ctrl as well it is Windows' AltGr, whose characters are characters.
+          // X's AltGr is a modifier of its own and types characters anyway.
+          if (Fl::event_state(FL_ALT) != 0 && Fl::event_state(FL_CTRL) == 0) return 1;
           char key = Fl::event_text()[0];
           owner_.OnKeyPress(key);
           return 1;
@@ -341,6 +348,19 @@ class TGroupBox::Panel : public Fl_Window {
     fl_color(FL_FOREGROUND_COLOR);
     fl_draw(caption_, 8, text_height - fl_descent());
     draw_children();
+  }
+
+  // The panel is a control of its own over the picture: it takes the presses on it and the
+  // drags they begin, and does nothing with them.
+  int handle(int event) override {
+    switch (event) {
+      case FL_PUSH:
+      case FL_DRAG:
+      case FL_RELEASE:
+        return 1;
+      default:
+        return Fl_Window::handle(event);
+    }
   }
 
  private:

@@ -1,10 +1,13 @@
 // The viewer form on the real FLTK window and the real Mesa GL under a private Xvfb.
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
+#include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -736,6 +739,83 @@ TEST_F(InputTest, DragThatLeavesTheWindowKeepsTurning) {
     Pump();
     EXPECT_EQ(form->FRotY, before - 300);
   }
+}
+
+// The settings panel is a control of its own: a press on it is no press on the form, while a
+// drag begun on the picture keeps turning over it. Hidden, it takes nothing.
+TEST_F(InputTest, APressOnTheVisiblePanelTurnsNothing) {
+  const int panel_y = 1024 - 41 / 2;
+  auto drag_up_from_panel = [&](int button) {
+    MoveTo(600, panel_y);
+    PressButton(input, button, true);
+    Pump();
+    for (int y = panel_y - 4; y >= panel_y - 40; y -= 4) MoveTo(600, y);  // 40 up
+    PressButton(input, button, false);
+    Pump();
+  };
+  for (int button : {1, 3}) {
+    SCOPED_TRACE(button);
+    drag_up_from_panel(button);
+    EXPECT_EQ(form->FRotX, 0);
+    EXPECT_FALSE(form->HasCapture());
+  }
+
+  MoveTo(600, 900);
+  PressButton(input, 1, true);
+  Pump();
+  for (int y = 910; y <= 1020; y += 10) MoveTo(600, y);  // onto the panel, 120 down
+  PressButton(input, 1, false);
+  Pump();
+  EXPECT_EQ(form->FRotX, -60);
+
+  Key('t');
+  ASSERT_FALSE(form->GroupBox1.Visible());
+  drag_up_from_panel(1);
+  EXPECT_EQ(form->FRotX, -60 + 20);
+}
+
+// Alt with a letter is a system key, as Windows sends it to the menu's accelerators, and never
+// reaches the key handler; Ctrl+Alt is how Windows types AltGr, whose characters do.
+TEST_F(InputTest, AltWithALetterIsNoCharacter) {
+  const KeyCode alt = XKeysymToKeycode(input, XK_Alt_L);
+  ASSERT_NE(alt, 0);
+  XTestFakeKeyEvent(input, alt, True, CurrentTime);
+  {
+    RecordingGL recording;
+    Key('s');
+    EXPECT_EQ(recording.Count("glViewport"), 0u);
+  }
+  XTestFakeKeyEvent(input, alt, False, CurrentTime);
+  EXPECT_FALSE(form->FStereo);
+  Key('d');
+  EXPECT_EQ(form->FAperture, 46);
+
+  // The states FLTK gives a key event: X's modifier bits, moved up 16.
+  struct KeyState {
+    const char* name;
+    int state;
+    bool reaches;
+  };
+  Fl_Window* window = fl_find(form->NativeId());
+  ASSERT_NE(window, nullptr);
+  for (const KeyState k : {KeyState{"Alt", FL_ALT, false}, KeyState{"Alt+Shift", FL_ALT | FL_SHIFT, false},
+                           KeyState{"Ctrl+Alt", FL_CTRL | FL_ALT, true},
+                           KeyState{"AltGr (Mod5)", Mod5Mask << 16, true}, KeyState{"none", 0, true}}) {
+    SCOPED_TRACE(k.name);
+    const float aperture = form->FAperture;
+    for (const int event : {FL_KEYBOARD, FL_SHORTCUT}) {
+      char text[] = "d";
+      Fl::e_keysym = 'd';
+      Fl::e_text = text;
+      Fl::e_length = 1;
+      Fl::e_state = k.state;
+      RecordingGL recording;
+      window->handle(event);
+      EXPECT_EQ(recording.Count("glViewport"), k.reaches ? 1u : 0u);
+    }
+    EXPECT_EQ(form->FAperture, aperture + (k.reaches ? 2 : 0));
+  }
+  Fl::e_state = 0;
 }
 
 TEST_F(InputTest, KeysChangeTheCameraAndTheLabel) {
