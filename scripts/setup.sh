@@ -4,7 +4,7 @@
 #   scripts/setup.sh PURPOSE...
 #     viewer    build and run the viewer (scripts/run.sh)
 #     tests     build and run the Linux tests, the fuzzer and the sanitizer build, and the
-#               comma-locale they use
+#               locales they use (a comma, a separator of two bytes)
 #     windows   cross-build the Windows edition with MinGW-w64, package it and run it under Wine
 #               on Xvfb (scripts/build-windows.sh, scripts/package-windows.sh, scripts/wine-run.sh)
 #     pictures  remake the README's pictures and the icon (scripts/screenshots.sh, scripts/icon.sh)
@@ -74,9 +74,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ $locale = 1 ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  echo "setup: generating the de_DE.UTF-8 locale" >&2
-  "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
-  "${sudo_cmd[@]}" locale-gen >/dev/null
+# The tests' locales: German for a comma, Pashto for a separator of more than one byte (U+066B).
+if [ $locale = 1 ]; then
+  generate=0
+  for name in de_DE ps_AF; do
+    locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8\$" && continue
+    echo "setup: generating the $name.UTF-8 locale" >&2
+    "${sudo_cmd[@]}" sed -i "s/^# *\($name.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$name.UTF-8 UTF-8" /etc/locale.gen || echo "$name.UTF-8 UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    generate=1
+  done
+  if [ $generate = 1 ]; then "${sudo_cmd[@]}" locale-gen >/dev/null; fi
 fi

@@ -8,15 +8,16 @@
 inline constexpr const char* kWebAddress = "https://lorvane.org";
 inline constexpr const char* kInitialCaption = "https://lorvane.org - Lorvane";
 
-// "Öffnung: 45.00° Augenabstand: 0.50 Zielweite 40.00" with the given decimal separator.
-// Writes into buf (terminated unless size is 0) and returns the length of the text stored there,
-// which a small buffer cuts short; allocates nothing.
+// "Öffnung: 45.00° Augenabstand: 0.50 Zielweite 40.00" with the given decimal separator, a
+// UTF-8 text of any length. Writes into buf (terminated unless size is 0) and returns the
+// length of the text stored there, which a small buffer cuts short (never inside a
+// separator); allocates nothing.
 std::size_t FormatSettingsText(char* buf, std::size_t size, float aperture, float eye_sep,
-                               float focal, char decimal_separator);
+                               float focal, const char* decimal_separator);
 
 // "<web address> - Lorvane [<rate> FPS <tris> TRIs]", the rate with two decimals.
 std::size_t FormatRateCaption(char* buf, std::size_t size, long double rate, int triangles,
-                              char decimal_separator);
+                              const char* decimal_separator);
 
 // True when the frame-rate window that began at the tick `start` has closed with a frame
 // ending at `now`: 500 ms or more later, counted unsigned so that a wrap of the tick count
@@ -24,6 +25,6 @@ std::size_t FormatRateCaption(char* buf, std::size_t size, long double rate, int
 bool RateWindowClosed(std::uint32_t now, std::uint32_t start);
 
 // The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG on Linux; the
-// user locale on Windows), read without switching the process's own C locale, once; '.' where
-// the locale is unknown.
-char UserDecimalSeparator();
+// user locale on Windows), read without switching the process's own C locale, once; UTF-8 of
+// one byte or more (U+066B in Pashto); "." where the locale is unknown.
+const char* UserDecimalSeparator();

@@ -8,3 +8,9 @@
 // attribute: MinGW's GCC would check it against the Microsoft printf, which lacks %Lf, while
 // the program runs MinGW's own, which has it.)
 int FormatInCLocale(char* buf, std::size_t size, const char* format, ...);
+
+// The user's separator as UserDecimalSeparator keeps it: room for any one character in UTF-8
+// (a longer text is no separator), "." until a locale gives another.
+struct DecimalSeparator {
+  char text[8] = ".";
+};

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/captions.h"
 #include "core/user_locale.h"
@@ -30,17 +31,18 @@ int FormatInCLocale(char* buf, std::size_t size, const char* format, ...) {
   return written;
 }
 
-char UserDecimalSeparator() {
-  static const char separator = [] {
+const char* UserDecimalSeparator() {
+  static const DecimalSeparator separator = [] {
+    DecimalSeparator found;
     // "" takes LC_ALL, LC_NUMERIC or LANG from the environment, as setlocale would, but into a
     // locale object of our own.
     const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-    if (user == static_cast<locale_t>(0)) return '.';
+    if (user == static_cast<locale_t>(0)) return found;
     const char* radix = nl_langinfo_l(RADIXCHAR, user);
-    // A separator of more than one byte cannot replace the '.' in place.
-    const char found = radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
+    const std::size_t length = radix != nullptr ? std::strlen(radix) : 0;
+    if (length > 0 && length < sizeof found.text) std::memcpy(found.text, radix, length + 1);
     freelocale(user);
     return found;
   }();
-  return separator;
+  return separator.text;
 }

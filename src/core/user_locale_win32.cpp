@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/captions.h"
 #include "core/user_locale.h"
@@ -17,12 +18,16 @@ int FormatInCLocale(char* buf, std::size_t size, const char* format, ...) {
   return written;
 }
 
-char UserDecimalSeparator() {
-  static const char separator = [] {
+const char* UserDecimalSeparator() {
+  static const DecimalSeparator separator = [] {
+    DecimalSeparator found;
     wchar_t text[8] = {};
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, text, 8) == 0) return '.';
-    // A separator other than one ASCII character cannot replace the '.' in place.
-    return text[0] != 0 && text[0] < 0x80 && text[1] == 0 ? static_cast<char>(text[0]) : '.';
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, text, 8) <= 1) return found;
+    // In UTF-8, as the texts are; a separator that does not fit is no separator.
+    char utf8[sizeof found.text] = {};
+    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr) > 1)
+      std::memcpy(found.text, utf8, sizeof utf8);
+    return found;
   }();
-  return separator;
+  return separator.text;
 }

@@ -188,9 +188,7 @@ bool TForm::HasCapture() const { return GetCapture() == window_->hwnd; }
 
 void TForm::FlashWindow() { ::FlashWindow(window_->hwnd, TRUE); }
 
-std::uintptr_t TForm::Realize(const NativeVisual* /*visual*/) {
-  return NativeId();
-}
+std::uintptr_t TForm::Realize(const NativeVisual* /*visual*/) { return NativeId(); }
 
 std::uintptr_t TForm::NativeId() const { return reinterpret_cast<std::uintptr_t>(window_->hwnd); }
 

@@ -798,9 +798,10 @@ TEST_F(InputTest, AltWithALetterIsNoCharacter) {
   };
   Fl_Window* window = fl_find(form->NativeId());
   ASSERT_NE(window, nullptr);
-  for (const KeyState k : {KeyState{"Alt", FL_ALT, false}, KeyState{"Alt+Shift", FL_ALT | FL_SHIFT, false},
-                           KeyState{"Ctrl+Alt", FL_CTRL | FL_ALT, true},
-                           KeyState{"AltGr (Mod5)", Mod5Mask << 16, true}, KeyState{"none", 0, true}}) {
+  for (const KeyState k :
+       {KeyState{"Alt", FL_ALT, false}, KeyState{"Alt+Shift", FL_ALT | FL_SHIFT, false},
+        KeyState{"Ctrl+Alt", FL_CTRL | FL_ALT, true},
+        KeyState{"AltGr (Mod5)", Mod5Mask << 16, true}, KeyState{"none", 0, true}}) {
     SCOPED_TRACE(k.name);
     const float aperture = form->FAperture;
     for (const int event : {FL_KEYBOARD, FL_SHORTCUT}) {

@@ -113,7 +113,8 @@ TEST(ViewerScreenDepth, EveryDepthGetsAWindowShowingTheScene) {
     std::vector<std::string> args;
     int window_depth;
   };
-  for (const Screen& s : {Screen{"15", {}, 32}, Screen{"8", {"-cc", "4"}, 32}, Screen{"16", {}, 16}}) {
+  for (const Screen& s :
+       {Screen{"15", {}, 32}, Screen{"8", {"-cc", "4"}, 32}, Screen{"16", {}, 16}}) {
     SCOPED_TRACE(std::string("depth ") + s.depth);
     PrivateXServer server(std::string("1280x1024x") + s.depth, s.args);
     server.MakeDefault();

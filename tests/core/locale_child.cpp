@@ -6,7 +6,7 @@
 #include "core/captions.h"
 
 int PrintTextsForEnvironmentLocale() {
-  const char separator = UserDecimalSeparator();
+  const char* separator = UserDecimalSeparator();
   char label[128];
   char caption[128];
   FormatSettingsText(label, sizeof label, kDefaultCamera.aperture, kDefaultCamera.eye_sep,

@@ -12,7 +12,7 @@ namespace {
 struct LocaleCase {
   const char* name;
   std::vector<std::string> environment;
-  char separator;
+  std::string separator;
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
@@ -37,7 +37,7 @@ TEST_P(UserLocale, SeparatorReachesTheTextsButNotTheProcessLocale) {
   const ChildOutput child = RunTextsChild(c.environment);
   ASSERT_EQ(child.exit_status, 0);
   ASSERT_EQ(child.lines.size(), 3u);
-  const std::string s(1, c.separator);
+  const std::string& s = c.separator;
   EXPECT_EQ(child.lines[0], kOUmlaut + "ffnung: 45" + s + "00" + kDegree + " Augenabstand: 0" + s +
                                 "50 Zielweite 40" + s + "00");
   EXPECT_EQ(child.lines[1], "https://lorvane.org - Lorvane [0" + s + "00 FPS 100864 TRIs]");
@@ -47,14 +47,17 @@ TEST_P(UserLocale, SeparatorReachesTheTextsButNotTheProcessLocale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, UserLocale,
-    testing::Values(LocaleCase{"None", {}, '.'}, LocaleCase{"AllC", {"LC_ALL=C"}, '.'},
-                    LocaleCase{"AllGerman", {"LC_ALL=de_DE.UTF-8"}, ','},
-                    LocaleCase{"LangGerman", {"LANG=de_DE.UTF-8"}, ','},
-                    LocaleCase{"NumericGerman", {"LANG=C.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}, ','},
-                    LocaleCase{"NumericOverridesLang", {"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}, '.'},
-                    LocaleCase{
-                        "AllOverridesNumeric", {"LC_ALL=C.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}, '.'},
-                    LocaleCase{"Missing", {"LC_ALL=xx_XX.UTF-8"}, '.'}),
+    testing::Values(
+        LocaleCase{"None", {}, "."}, LocaleCase{"AllC", {"LC_ALL=C"}, "."},
+        LocaleCase{"AllGerman", {"LC_ALL=de_DE.UTF-8"}, ","},
+        LocaleCase{"LangGerman", {"LANG=de_DE.UTF-8"}, ","},
+        LocaleCase{"NumericGerman", {"LANG=C.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}, ","},
+        LocaleCase{"NumericOverridesLang", {"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}, "."},
+        LocaleCase{"AllOverridesNumeric", {"LC_ALL=C.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}, "."},
+        LocaleCase{"Missing", {"LC_ALL=xx_XX.UTF-8"}, "."},
+        // U+066B, two bytes in UTF-8.
+        LocaleCase{"AllPashto", {"LC_ALL=ps_AF.UTF-8"}, "\xD9\xAB"},
+        LocaleCase{"NumericPashto", {"LANG=de_DE.UTF-8", "LC_NUMERIC=ps_AF.UTF-8"}, "\xD9\xAB"}),
     [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
 }  // namespace
