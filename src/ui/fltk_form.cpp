@@ -8,6 +8,8 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -54,25 +56,79 @@ int ReadLongs(Window window, Atom property, Atom type, long* out, int max) {
   return n;
 }
 
-// True when a window manager runs that supports maximising: its check window names itself,
-// and its supported list holds both maximised states.
-bool WindowManagerCanMaximize() {
+// The atoms the running window manager supports, or none when no window manager runs: its
+// check window must name itself (a stale one is left by a window manager that has gone).
+int SupportedAtoms(long* supported, int max) {
   Window root = RootWindow(fl_display, fl_screen);
   Atom check = AtomNamed("_NET_SUPPORTING_WM_CHECK");
   long wm = 0, wm_self = 0;
-  if (ReadLongs(root, check, XA_WINDOW, &wm, 1) != 1 || wm == 0) return false;
+  if (ReadLongs(root, check, XA_WINDOW, &wm, 1) != 1 || wm == 0) return 0;
   if (ReadLongs(static_cast<Window>(wm), check, XA_WINDOW, &wm_self, 1) != 1 || wm_self != wm) {
-    return false;  // a stale check window left by a window manager that has gone
+    return 0;
   }
+  return ReadLongs(root, AtomNamed("_NET_SUPPORTED"), XA_ATOM, supported, max);
+}
+
+struct WindowManagerSupport {
+  bool maximize = false;       // both maximised states
+  bool frame_extents = false;  // tells its frame's extents before the first map, when asked
+};
+
+WindowManagerSupport AskWindowManager() {
   long supported[512];
-  int n = ReadLongs(root, AtomNamed("_NET_SUPPORTED"), XA_ATOM, supported, 512);
+  const int n = SupportedAtoms(supported, 512);
   const std::array<Atom, 2> states = MaximizedStates();
+  const Atom request_extents = AtomNamed("_NET_REQUEST_FRAME_EXTENTS");
   bool has_vert = false, has_horz = false;
+  WindowManagerSupport support;
   for (int i = 0; i < n; ++i) {
     has_vert |= supported[i] == static_cast<long>(states[0]);
     has_horz |= supported[i] == static_cast<long>(states[1]);
+    support.frame_extents |= supported[i] == static_cast<long>(request_extents);
   }
-  return has_vert && has_horz;
+  support.maximize = has_vert && has_horz;
+  return support;
+}
+
+// How long a window manager that said it tells its frame's extents may take to tell them.
+constexpr int kFrameExtentsLimitMs = 2000;
+
+// The frame's left, right, top and bottom extents the window manager will give the unmapped
+// window, asked for and waited on; false when it did not tell them in time.
+bool RequestFrameExtents(Window window, long extents[4]) {
+  const Atom property = AtomNamed("_NET_FRAME_EXTENTS");
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = window;
+  request.xclient.message_type = AtomNamed("_NET_REQUEST_FRAME_EXTENTS");
+  request.xclient.format = 32;
+  XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(fl_display);
+  // Only the property's change is taken from the queue; everything else stays for FLTK.
+  struct Wanted {
+    Window window;
+    Atom property;
+  } wanted{window, property};
+  auto matches = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    const auto* w = reinterpret_cast<const Wanted*>(arg);
+    return e->type == PropertyNotify && e->xproperty.window == w->window &&
+           e->xproperty.atom == w->property;
+  };
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    XEvent event;
+    if (XCheckIfEvent(fl_display, &event, matches, reinterpret_cast<XPointer>(&wanted))) break;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= kFrameExtentsLimitMs) return false;
+    pollfd connection{ConnectionNumber(fl_display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(kFrameExtentsLimitMs - waited));
+  }
+  return ReadLongs(window, property, XA_CARDINAL, extents, 4) == 4;
 }
 
 }  // namespace
@@ -239,7 +295,8 @@ TForm::TForm(int left, int top, int width, int height, const char* caption) {
 TForm::~TForm() = default;
 
 void TForm::ShowMaximized() {
-  const bool manager = WindowManagerCanMaximize();
+  const WindowManagerSupport support = AskWindowManager();
+  const bool manager = support.maximize;
   int x = 0, y = 0, w = 0, h = 0;
   if (!manager) {
     // Nobody will maximise the window: make it at its full size, so that its GL surface and
@@ -250,6 +307,15 @@ void TForm::ShowMaximized() {
   OnShow();
   if (Application::Terminated()) return;
   if (!window_->shown()) window_->CreateNativeWindow(*fl_visual, fl_colormap);
+  long extents[4] = {};  // left, right, top, bottom
+  if (manager && support.frame_extents && RequestFrameExtents(fl_xid(window_.get()), extents)) {
+    // The restored bounds are the frame's outer rectangle: the client sits inside it. FLTK's
+    // windows have static gravity, so the window manager puts the client where it is asked.
+    const int left = static_cast<int>(extents[0]), right = static_cast<int>(extents[1]);
+    const int top = static_cast<int>(extents[2]), bottom = static_cast<int>(extents[3]);
+    window_->resize(window_->x() + left, window_->y() + top, window_->w() - left - right,
+                    window_->h() - top - bottom);
+  }
   if (manager) {
     // The window manager reads the state when the window first asks to be mapped.
     std::array<Atom, 2> states = MaximizedStates();

@@ -96,54 +96,73 @@ TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
   EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
 }
 
+// The outer rectangle of the window manager's frame around a client: the client's ancestor
+// just below the root, with its border.
+WindowGeometry FrameOf(Display* dpy, Window client) {
+  Window window = client, root = 0, parent = 0;
+  for (;;) {
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(dpy, window, &root, &parent, &children, &count) == 0) return {};
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    window = parent;
+  }
+  Window unused = 0;
+  int x = 0, y = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  XGetGeometry(dpy, window, &unused, &x, &y, &w, &h, &border, &depth);
+  return {x, y, static_cast<int>(w + 2 * border), static_cast<int>(h + 2 * border), true};
+}
+
+// Restored, the window's outer rectangle, its frame included, is the form's restored bounds.
+TEST_F(ViewerTest, RestoredUnderAWindowManagerTheFrameHasTheRestoredBounds) {
+  WindowManager openbox(server.display());
+  XConnection dpy;
+  ViewerProcess viewer({});
+  const Window window = WaitForViewer(dpy, viewer);
+  ASSERT_NE(window, 0u) << viewer.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, window).width >= 1270; }, seconds(20)));
+  XEvent restore{};
+  restore.xclient.type = ClientMessage;
+  restore.xclient.window = window;
+  restore.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+  restore.xclient.format = 32;
+  restore.xclient.data.l[0] = 0;  // remove
+  restore.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  restore.xclient.data.l[2] =
+      static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  restore.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(dpy, DefaultRootWindow(dpy.get()), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &restore);
+  XSync(dpy, False);
+  WindowGeometry frame;
+  WaitUntil(
+      [&] {
+        frame = FrameOf(dpy, window);
+        return frame.width < 1000;
+      },
+      seconds(10));
+  EXPECT_EQ(frame.x, 319);
+  EXPECT_EQ(frame.y, 254);
+  EXPECT_EQ(frame.width, 578);
+  EXPECT_EQ(frame.height, 428);
+  // The client inside it is smaller by the frame's extents.
+  const WindowGeometry client = GeometryOf(dpy, window);
+  EXPECT_LT(client.width, 578);
+  EXPECT_LT(client.height, 428);
+  EXPECT_GT(client.y, 254);
+  RequestClose(dpy, window);
+  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+}
+
 TEST_F(ViewerTest, WithoutGlxTheContextErrorBoxShowsAndTheExitIsClean) {
   PrivateXServer no_glx("1280x1024x24", {"-extension", "GLX"});
   no_glx.MakeDefault();
   XConnection dpy;
   ViewerProcess viewer({});
   ExpectErrorBoxThenExitZero(dpy, viewer, "Error creating Rendering Context!");
-}
-
-// GLX offers screens of 8 (TrueColor) and 15 bits only configs with visuals of 32 bits: the
-// window takes the closest of those, with a colormap of its own. 16 and 24 bits keep a visual
-// of the screen's depth.
-TEST(ViewerScreenDepth, EveryDepthGetsAWindowShowingTheScene) {
-  struct Screen {
-    const char* depth;
-    std::vector<std::string> args;
-    int window_depth;
-  };
-  for (const Screen& s :
-       {Screen{"15", {}, 32}, Screen{"8", {"-cc", "4"}, 32}, Screen{"16", {}, 16}}) {
-    SCOPED_TRACE(std::string("depth ") + s.depth);
-    PrivateXServer server(std::string("1280x1024x") + s.depth, s.args);
-    server.MakeDefault();
-    XConnection dpy;
-    ASSERT_EQ(DefaultDepth(dpy.get(), DefaultScreen(dpy.get())), std::stoi(s.depth));
-    ViewerProcess viewer({});
-    const Window window = WaitForViewer(dpy, viewer);
-    ASSERT_NE(window, 0u) << viewer.Stderr();
-    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)))
-        << WindowTitle(dpy, window);
-    XWindowAttributes attributes{};
-    ASSERT_NE(XGetWindowAttributes(dpy, window, &attributes), 0);
-    EXPECT_EQ(attributes.depth, s.window_depth);
-    // The knots show above the panel; their grey-green shading wants more than 3 bits a channel.
-    int lit = 0;
-    WaitUntil(
-        [&] {
-          const Image image = Capture(dpy, window);
-          lit = 0;
-          for (int y = 0; y < 1024 - 41; ++y)
-            for (int x = 0; x < 1280; ++x) lit += Green(image.at(x, y)) > 24;
-          return lit > 20000;
-        },
-        seconds(10));
-    EXPECT_GT(lit, 20000);
-    RequestClose(dpy, window);
-    EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
-    EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
-  }
 }
 
 TEST_F(ViewerTest, WithoutLibGLTheLibraryErrorBoxShowsAndTheExitIsClean) {

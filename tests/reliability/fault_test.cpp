@@ -1,5 +1,5 @@
-// The viewer binary on machines whose GL is broken in ways a user meets: no GLU library, and a
-// screen that has no GL visual for the window.
+// The viewer binary on machines whose GL is broken or odd in ways a user meets: no GLU library,
+// and screens of every depth, with and without a GL config.
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
 #include <X11/Xlib.h>
@@ -74,38 +74,58 @@ TEST_F(FaultTest, WithoutLibGluTheViewerRunsAndShowsGlErrorsByCode) {
 }
 
 struct ScreenCase {
-  const char* screen;
-  bool has_gl_visual;
+  const char* name;
+  std::string screen;
+  std::vector<std::string> server_args;
+  int window_depth;  // 0: no window, the error box
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.screen; }
 
 class ScreenDepthTest : public ::testing::TestWithParam<ScreenCase> {};
 
-// Mesa's GLX offers no config for an 8-bit colour-mapped or a 15-bit screen; a 16-bit screen
-// has one, and there the viewer runs.
-TEST_P(ScreenDepthTest, WithoutAGlVisualTheContextErrorBoxShowsAndTheExitIsClean) {
-  PrivateXServer server(GetParam().screen);
+// Mesa's GLX offers no config at all for an 8-bit colour-mapped screen: the error box. For 8-bit
+// TrueColor and 15-bit screens it offers configs only with 32-bit visuals, and the window takes
+// the closest of those with a colormap of its own; 16 and 24 bits have visuals of their own.
+TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
+  const ScreenCase& c = GetParam();
+  PrivateXServer server(c.screen, c.server_args);
   server.MakeDefault();
   XConnection dpy;
   ViewerProcess viewer({});
-  if (GetParam().has_gl_visual) {
-    const Window window = WaitForRateCaption(dpy, viewer);
-    ASSERT_NE(window, 0u) << viewer.Stderr();
-    RequestClose(dpy, window);
-    EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  if (c.window_depth == 0) {
+    ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!");
     return;
   }
-  ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!");
+  const Window window = WaitForRateCaption(dpy, viewer);
+  ASSERT_NE(window, 0u) << viewer.Stderr();
+  XWindowAttributes attributes{};
+  ASSERT_NE(XGetWindowAttributes(dpy, window, &attributes), 0);
+  EXPECT_EQ(attributes.depth, c.window_depth);
+  // The knots show above the panel.
+  int lit = 0;
+  WaitUntil(
+      [&] {
+        const Image image = Capture(dpy, window);
+        lit = 0;
+        for (int y = 0; y < image.height - 41; ++y)
+          for (int x = 0; x < image.width; ++x) lit += Green(image.at(x, y)) > 24;
+        return lit > 5000;
+      },
+      seconds(10));
+  EXPECT_GT(lit, 5000);
+  RequestClose(dpy, window);
+  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenDepthTest,
-                         ::testing::Values(ScreenCase{"640x480x8", false},
-                                           ScreenCase{"640x480x15", false},
-                                           ScreenCase{"640x480x16", true}),
-                         [](const auto& info) {
-                           std::string name = info.param.screen;
-                           return "Depth" + name.substr(name.rfind('x') + 1);
-                         });
+                         ::testing::Values(ScreenCase{"Depth8ColourMapped", "640x480x8", {}, 0},
+                                           ScreenCase{
+                                               "Depth8TrueColor", "640x480x8", {"-cc", "4"}, 32},
+                                           ScreenCase{"Depth15", "640x480x15", {}, 32},
+                                           ScreenCase{"Depth16", "640x480x16", {}, 16},
+                                           ScreenCase{"Depth24", "640x480x24", {}, 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
