@@ -198,6 +198,29 @@ void TForm::LayOutChildren() {
 
 class TGroupBox::Panel {
  public:
+  // A BS_GROUPBOX answers WM_NCHITTEST with HTTRANSPARENT, so the form under it would get its
+  // presses. The panel is a control of its own over the picture: it takes them, and does nothing
+  // with them. A drag begun on the picture has the form's capture, which no hit test changes.
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    const auto button = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message) {
+      case WM_NCHITTEST:
+        return HTCLIENT;
+      case WM_LBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+      case WM_MBUTTONDBLCLK:
+      case WM_RBUTTONDBLCLK:
+      case WM_LBUTTONUP:
+      case WM_MBUTTONUP:
+      case WM_RBUTTONUP:
+        return 0;
+      default:
+        return CallWindowProcW(button, hwnd, message, wparam, lparam);
+    }
+  }
+
   HWND hwnd = nullptr;
 };
 
@@ -215,6 +238,9 @@ TGroupBox::TGroupBox(TForm& parent, int height, const char* caption)
                                  parent.ClientHeight() - height, parent.ClientWidth(), height,
                                  parent.window_->hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
   SendMessageW(panel_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+  SetWindowLongPtrW(
+      panel_->hwnd, GWLP_USERDATA,
+      SetWindowLongPtrW(panel_->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Panel::Procedure)));
   parent.bottom_panel_ = this;
 }
 

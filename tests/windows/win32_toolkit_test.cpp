@@ -195,6 +195,48 @@ TEST(Win32Form, CharactersAndMouseMessagesReachTheHandlersWithTheCapture) {
   EXPECT_EQ(form.calls, expected);
 }
 
+// The group box is a control of its own over the picture: the form never sees a press on it,
+// or on the label in it. Hidden, it is no longer hit.
+TEST(Win32Form, APressOnTheVisibleGroupBoxIsNoPressOnTheForm) {
+  RecordingForm form;
+  TGroupBox box(form, 41, "Einstellungen");
+  TLabel label(box, 8, 16, kSettingsUtf8);
+  form.ShowMaximized();
+  const HWND panel = OnlyChild(form.Hwnd());
+  const HWND text = OnlyChild(panel);
+  auto on_screen = [&](int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(form.Hwnd(), &p);
+    return p;
+  };
+  const int bottom = form.ClientHeight();
+  EXPECT_EQ(WindowFromPoint(on_screen(600, bottom - 5)), panel);
+  EXPECT_EQ(WindowFromPoint(on_screen(12, bottom - 41 + 20)), panel) << "over the label " << text;
+  EXPECT_EQ(WindowFromPoint(on_screen(600, bottom - 60)), form.Hwnd());
+
+  form.calls.clear();
+  SendMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(600, 20));
+  SendMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(600, 0));
+  SendMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(600, 0));
+  EXPECT_TRUE(form.calls.empty());
+  EXPECT_FALSE(form.HasCapture());
+
+  box.SetVisible(false);
+  EXPECT_EQ(WindowFromPoint(on_screen(600, bottom - 5)), form.Hwnd());
+}
+
+// Alt with a letter comes as a system character, the menu's accelerator, and never reaches the
+// key handler; AltGr's characters (Ctrl+Alt) come as characters.
+TEST(Win32Form, AltWithALetterIsNoCharacter) {
+  RecordingForm form;
+  form.ShowMaximized();
+  form.calls.clear();
+  constexpr LPARAM kAltDown = 1 << 29;
+  SendMessageW(form.Hwnd(), WM_SYSCHAR, 's', 1 | kAltDown);
+  SendMessageW(form.Hwnd(), WM_CHAR, '@', 1 | kAltDown);  // AltGr+Q on a German keyboard
+  EXPECT_EQ(form.calls, (std::vector<Call>{{"key", '@', 0, 0, true}}));
+}
+
 TEST(Win32Form, CloseRunsOnCloseHidesTheWindowAndAsksToQuit) {
   RecordingForm form;
   form.ShowMaximized();
