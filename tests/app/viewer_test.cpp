@@ -96,6 +96,21 @@ TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
   EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
 }
 
+// Pashto's decimal separator is U+066B, two bytes in UTF-8: the caption has it whole.
+TEST_F(ViewerTest, TheCaptionTakesADecimalSeparatorOfTwoBytes) {
+  XConnection dpy;
+  ViewerProcess viewer({}, {"LC_ALL=ps_AF.UTF-8"});
+  const Window window = WaitForViewer(dpy, viewer);
+  ASSERT_NE(window, 0u) << viewer.Stderr();
+  const std::regex pashto(
+      "https://lorvane\\.org - Lorvane \\[[0-9]+\xD9\xAB[0-9]{2} FPS 100864 TRIs\\]");
+  EXPECT_TRUE(
+      WaitUntil([&] { return std::regex_match(WindowTitle(dpy, window), pashto); }, seconds(20)))
+      << WindowTitle(dpy, window);
+  RequestClose(dpy, window);
+  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+}
+
 // The outer rectangle of the window manager's frame around a client: the client's ancestor
 // just below the root, with its border.
 WindowGeometry FrameOf(Display* dpy, Window client) {
