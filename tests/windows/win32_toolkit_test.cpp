@@ -202,6 +202,8 @@ TEST(Win32Form, APressOnTheVisibleGroupBoxIsNoPressOnTheForm) {
   TGroupBox box(form, 41, "Einstellungen");
   TLabel label(box, 8, 16, kSettingsUtf8);
   form.ShowMaximized();
+  // Above the windows of the tests that run beside this one on the same desktop.
+  SetWindowPos(form.Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   const HWND panel = OnlyChild(form.Hwnd());
   const HWND text = OnlyChild(panel);
   auto on_screen = [&](int x, int y) {
