@@ -66,9 +66,6 @@ TEST(RateCaption, AddressTitleRateAndTriangles) {
       {72.27L, 100864, kMomayyez,
        "https://lorvane.org - Lorvane [72\xD9\xAB"
        "27 FPS 100864 TRIs]"},
-      {72.27L, 100864, kMomayyez,
-       "https://lorvane.org - Lorvane [72\xD9\xAB"
-       "27 FPS 100864 TRIs]"},
   };
   for (const Case& c : cases) EXPECT_EQ(RateCaption(c.rate, c.triangles, c.separator), c.expected);
   EXPECT_EQ(RateCaption(1.0L, 1, ".").rfind(kInitialCaption, 0), 0u)
