@@ -143,7 +143,9 @@ class WineInstallerTest : public ::testing::Test {
       fs::remove_all(kPrefix);
     }
     if (!fs::exists(fs::path(kPrefix) / ".lorvane-ready")) {
-      Shell(WineRun("cmd /c exit 0 >/dev/null 2>&1"));
+      // Wine enters its display devices in the registry as its desktop first starts: a new
+      // prefix gets them before the test's first look, from a program that asks for windows.
+      Probe("window", "Lorvane");
       WaitForPrefix();
     }
     ASSERT_TRUE(fs::exists(fs::path(kPrefix) / "system.reg")) << "no Wine prefix at " << kPrefix;
