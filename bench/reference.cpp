@@ -10,7 +10,6 @@
 // stretch; prints one line of key=value pairs and exits 0 (1 when it cannot draw the viewer's
 // frame, 2 after a GL error). --frames=N draws N frames and stops.
 #include <X11/Xlib.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -158,10 +157,10 @@ class Renderer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the viewer's main.
   gl::MaskFloatingPointExceptions();
+  gl::KeepDriverHeap();
   BuildKnot();
-  // As the viewer's main: the software driver's per-pass scene blocks stay in the heap.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   const Options options = ParseOptions(argc, argv);
   Display* dpy = XOpenDisplay(nullptr);
   if (dpy == nullptr) {

@@ -6,16 +6,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" tests windows
-# The Windows edition is built first: the Linux build's end-to-end tests of lorvane.exe
-# (label "wine") drive it from this side.
-win=$("$root/scripts/build-windows.sh" Release | tail -n 1)
-dir=$("$root/scripts/build.sh" RelWithDebInfo -DLORVANE_WINDOWS_BUILD="$win" | tail -n 1)
+dir=$("$root/scripts/build.sh" RelWithDebInfo | tail -n 1)
 "$root/scripts/with_display.sh" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE wine
 # The soak's figures: events sent, caption changes, resident memory.
 grep -h '^soak:' "$dir/Testing/Temporary/LastTest.log" || true
 
 # The Windows edition under Wine on an Xvfb: its own suite (core, pixel buffer, WGL layer),
-# then lorvane.exe end to end.
+# then lorvane.exe end to end from the Linux build (label "wine"; build/windows-release is the
+# folder both use).
+win=$("$root/scripts/build-windows.sh" Release | tail -n 1)
 "$root/scripts/with_display.sh" ctest --test-dir "$win" --output-on-failure -j"$(nproc)"
 "$root/scripts/with_display.sh" ctest --test-dir "$dir" --output-on-failure -L wine
 
@@ -40,14 +39,14 @@ echo "fuzz: command_line_fuzz: $(awk '/number_of_executed_units/{print $2}' \
 asan="$root/build/asan"
 cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANE_SANITIZE=ON >&2
 cmake --build "$asan" -j"$(nproc)" >&2
-cc -shared -fPIC -O2 -o "$asan/keep_modules.so" "$root/tests/sanitizers/keep_modules.c"
-# verify_asan_link_order=0: keep_modules.so, and apitrace in its test, are preloaded first.
+# verify_asan_link_order=0: keep_modules (tests/sanitizers), and apitrace in its test, are
+# preloaded first.
 # intercept_tls_get_addr=0: the runtime's guess at the bounds of a dynamic TLS block (Mesa's and
 # LLVM's thread-locals) reads garbage for a block 16 bytes into a page, and the leak checker dies
 # on it at exit (tests/sanitizers/dtls_probe.c). Without the guess, glibc's TLS blocks are still
 # scanned: the checker counts what the dynamic linker allocates as reachable.
 "$root/scripts/with_display.sh" env \
-  LD_PRELOAD="$asan/keep_modules.so" \
+  LD_PRELOAD="$asan/tests/sanitizers/libkeep_modules.so" \
   ASAN_OPTIONS="verify_asan_link_order=0:intercept_tls_get_addr=0:check_initialization_order=1:strict_init_order=1" \
   LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

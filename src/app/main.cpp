@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   gl::MaskFloatingPointExceptions();
+  gl::KeepDriverHeap();
   BuildKnot();
   if (!Application::Initialize()) return 1;
   const std::unique_ptr<ContextLayer> layer = Application::CreateContextLayer();

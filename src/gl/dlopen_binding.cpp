@@ -1,5 +1,6 @@
 // The binding on Linux: libGL and libGLU opened with dlopen, GLX through the same table.
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <cfenv>
 
@@ -46,5 +47,7 @@ void* GetProcAddress(const char* name) {
 }
 
 void MaskFloatingPointExceptions() { fedisableexcept(FE_ALL_EXCEPT); }
+
+void KeepDriverHeap() { mallopt(M_TRIM_THRESHOLD, 256 << 20); }
 
 }  // namespace gl

@@ -50,4 +50,7 @@ void* GetProcAddress(const char* name) {
 // x87 and SSE alike: the CRT's control word covers both on x64.
 void MaskFloatingPointExceptions() { _controlfp(_MCW_EM, _MCW_EM); }
 
+// Windows' heap has no trim threshold to raise.
+void KeepDriverHeap() {}
+
 }  // namespace gl

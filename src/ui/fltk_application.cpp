@@ -2,7 +2,6 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -32,10 +31,6 @@ static_assert(sizeof kIconPixels == kIconSize * kIconSize * 4);
 }  // namespace
 
 bool Initialize() {
-  // The software GL driver allocates and frees some 23 MiB of scene blocks in every pass. With
-  // glibc's default trim threshold that memory goes back to the kernel after each frame and is
-  // faulted in again on the next, which halves the frame rate: keep it.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   // A busy X server may refuse a connection for a moment (its listen queue is full).
   ::Display* display = nullptr;
   for (int attempt = 0; attempt < 10 && display == nullptr; ++attempt) {
