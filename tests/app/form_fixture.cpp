@@ -60,13 +60,14 @@ std::unique_ptr<TStereoForm> ShowForm(std::vector<const char*> args, ContextLaye
                                     static_cast<int>(kept.back().size()), kept.back().data());
   form->Timer1.SetEnabled(false);
   form->ShowMaximized();
-  WaitUntil(
+  const bool shown = WaitUntil(
       [&] {
         Pump(10);
         WindowGeometry g = GeometryOf(Application::Display(), form->NativeId());
         return g.mapped && g.width == 1280 && g.height == 1024;
       },
-      std::chrono::seconds(5));
+      kEventLimit);
+  if (!shown) ADD_FAILURE() << "the form's window was never mapped at 1280 x 1024";
   // As the loop would: a first frame before the test looks.
   form->RenderFrame();
   return form;

@@ -261,28 +261,31 @@ TEST(FormWindow, MapsOnlyAfterFormShowAndMaximisedFromTheStart) {
     form->Timer1.SetEnabled(false);
     form->ShowMaximized();
     const Window window = form->NativeId();
+    // The observer's events in the server's order, numbered, read until the window's first map
+    // has come and the window has its maximised width, however late a loaded machine makes it.
+    int events = 0, marked = -1, state_set = -1, mapped = -1;
     ASSERT_TRUE(WaitUntil(
         [&] {
           Pump(10);
-          const WindowGeometry g = GeometryOf(Application::Display(), window);
-          return g.mapped && g.width >= 1270;
+          while (XPending(observer) > 0) {
+            XEvent event;
+            XNextEvent(observer, &event);
+            ++events;
+            if (event.type == PropertyNotify && event.xproperty.atom == marker && marked < 0)
+              marked = events;
+            if (event.type == PropertyNotify && event.xproperty.window == window &&
+                event.xproperty.atom == state && event.xproperty.state == PropertyNewValue &&
+                state_set < 0)
+              state_set = events;
+            if (event.type == MapNotify && event.xmap.window == window && mapped < 0)
+              mapped = events;
+          }
+          return mapped >= 0 && GeometryOf(Application::Display(), window).width >= 1270;
         },
-        std::chrono::seconds(5)));
+        kEventLimit));
     EXPECT_TRUE(shown.lists_when_shown);
     EXPECT_TRUE(shown.unmapped_when_shown);
 
-    // The observer's events in the server's order.
-    int marked = -1, state_set = -1, mapped = -1;
-    for (int i = 0; XPending(observer) > 0; ++i) {
-      XEvent event;
-      XNextEvent(observer, &event);
-      if (event.type == PropertyNotify && event.xproperty.atom == marker && marked < 0) marked = i;
-      if (event.type == PropertyNotify && event.xproperty.window == window &&
-          event.xproperty.atom == state && event.xproperty.state == PropertyNewValue &&
-          state_set < 0)
-        state_set = i;
-      if (event.type == MapNotify && event.xmap.window == window && mapped < 0) mapped = i;
-    }
     ASSERT_GE(marked, 0);
     EXPECT_GT(mapped, marked) << "no first map seen after FormShow";
     if (manager) {

@@ -17,15 +17,12 @@
 
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-
 // CI runs the viewer in the C locale: a "." before the decimals.
 const std::regex kRateCaption = RateCaptionPattern(".");
 
 // Waits for the viewer's window; 0 when none came.
 Window WaitForViewer(Display* dpy, ViewerProcess& viewer) {
-  return WaitForWindow(dpy, viewer, "Lorvane", seconds(20));
+  return WaitForWindow(dpy, viewer, "Lorvane", kEventLimit);
 }
 
 bool CaptionMatches(Display* dpy, Window window) {
@@ -43,7 +40,7 @@ TEST_F(ViewerTest, RunsMaximisedWithTheRateCaptionAndClosesWithStatusZero) {
   ViewerProcess viewer({});
   const Window window = WaitForViewer(dpy, viewer);
   ASSERT_NE(window, 0u) << viewer.Stderr();
-  ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)))
+  ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, kEventLimit))
       << WindowTitle(dpy, window);
   // No window manager here: the viewer fills the screen itself.
   const WindowGeometry g = GeometryOf(dpy, window);
@@ -51,7 +48,7 @@ TEST_F(ViewerTest, RunsMaximisedWithTheRateCaptionAndClosesWithStatusZero) {
   EXPECT_EQ(g.height, 1024);
   // The caption keeps changing, about every 500 ms.
   const std::string first = WindowTitle(dpy, window);
-  EXPECT_TRUE(WaitUntil([&] { return WindowTitle(dpy, window) != first; }, seconds(5)));
+  EXPECT_TRUE(WaitUntil([&] { return WindowTitle(dpy, window) != first; }, kEventLimit));
 
   const Image image = Capture(dpy, window);
   int lit = 0;
@@ -61,7 +58,7 @@ TEST_F(ViewerTest, RunsMaximisedWithTheRateCaptionAndClosesWithStatusZero) {
   EXPECT_GT(Red(image.at(640, 1024 - 20)), 150);  // the panel
 
   RequestClose(dpy, window);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
 }
 
@@ -71,9 +68,9 @@ TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
   ViewerProcess viewer({"-stereo"});
   const Window window = WaitForViewer(dpy, viewer);
   ASSERT_NE(window, 0u) << viewer.Stderr();
-  ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)));
+  ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, kEventLimit));
   // Maximised by the window manager: as wide as the screen, nearly as high (its title bar).
-  EXPECT_TRUE(WaitUntil([&] { return GeometryOf(dpy, window).width >= 1270; }, seconds(5)))
+  EXPECT_TRUE(WaitUntil([&] { return GeometryOf(dpy, window).width >= 1270; }, kEventLimit))
       << GeometryOf(dpy, window).width;
   EXPECT_GT(GeometryOf(dpy, window).height, 900);
   // The window is at its new size before a frame of that size is drawn: wait for the picture.
@@ -88,11 +85,11 @@ TEST_F(ViewerTest, AWindowManagerMaximisesIt) {
         }
         return red > 500 && cyan > 500;
       },
-      seconds(10));
+      kEventLimit);
   EXPECT_GT(red, 500);
   EXPECT_GT(cyan, 500);
   RequestClose(dpy, window);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
 }
 
@@ -105,10 +102,10 @@ TEST_F(ViewerTest, TheCaptionTakesADecimalSeparatorOfTwoBytes) {
   const std::regex pashto(
       "https://lorvane\\.org - Lorvane \\[[0-9]+\xD9\xAB[0-9]{2} FPS 100864 TRIs\\]");
   EXPECT_TRUE(
-      WaitUntil([&] { return std::regex_match(WindowTitle(dpy, window), pashto); }, seconds(20)))
+      WaitUntil([&] { return std::regex_match(WindowTitle(dpy, window), pashto); }, kEventLimit))
       << WindowTitle(dpy, window);
   RequestClose(dpy, window);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
 }
 
 // The outer rectangle of the window manager's frame around a client: the client's ancestor
@@ -137,7 +134,7 @@ TEST_F(ViewerTest, RestoredUnderAWindowManagerTheFrameHasTheRestoredBounds) {
   ViewerProcess viewer({});
   const Window window = WaitForViewer(dpy, viewer);
   ASSERT_NE(window, 0u) << viewer.Stderr();
-  ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, window).width >= 1270; }, seconds(20)));
+  ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, window).width >= 1270; }, kEventLimit));
   XEvent restore{};
   restore.xclient.type = ClientMessage;
   restore.xclient.window = window;
@@ -158,7 +155,7 @@ TEST_F(ViewerTest, RestoredUnderAWindowManagerTheFrameHasTheRestoredBounds) {
         frame = FrameOf(dpy, window);
         return frame.width < 1000;
       },
-      seconds(10));
+      kEventLimit);
   EXPECT_EQ(frame.x, 319);
   EXPECT_EQ(frame.y, 254);
   EXPECT_EQ(frame.width, 578);
@@ -169,7 +166,7 @@ TEST_F(ViewerTest, RestoredUnderAWindowManagerTheFrameHasTheRestoredBounds) {
   EXPECT_LT(client.height, 428);
   EXPECT_GT(client.y, 254);
   RequestClose(dpy, window);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
 }
 
 TEST_F(ViewerTest, WithoutGlxTheContextErrorBoxShowsAndTheExitIsClean) {
@@ -202,10 +199,10 @@ TEST_F(ViewerTest, LosingTheXServerEndsTheViewerWithAMessage) {
     XConnection dpy;
     const Window window = WaitForViewer(dpy, viewer);
     ASSERT_NE(window, 0u) << viewer.Stderr();
-    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)));
+    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, kEventLimit));
   }
   doomed.reset();
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 1);
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 1);
   EXPECT_NE(viewer.Stderr().find("lost the connection to the X server"), std::string::npos)
       << viewer.Stderr();
 }
@@ -219,10 +216,10 @@ TEST_F(ViewerTest, AWindowDestroyedByAnotherClientEndsTheViewerSilently) {
     ViewerProcess viewer(args);
     const Window window = WaitForViewer(dpy, viewer);
     ASSERT_NE(window, 0u) << viewer.Stderr();
-    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(20)));
+    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, kEventLimit));
     XDestroyWindow(dpy, window);
     XSync(dpy, False);
-    EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+    EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
     EXPECT_EQ(viewer.Stderr(), "");
   }
 }
@@ -245,9 +242,9 @@ TEST_F(ViewerTest, ApitraceRecordsTheViewersGLAndGLXCalls) {
     ViewerProcess viewer({"-stereo"}, {}, {"apitrace", "trace", "-o", trace});
     const Window window = WaitForViewer(dpy, viewer);
     ASSERT_NE(window, 0u) << viewer.Stderr();
-    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, seconds(30)));
+    ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, kEventLimit));
     RequestClose(dpy, window);
-    EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+    EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   }
   const std::string calls = Shell("apitrace dump --call-nos=no '" + trace + "' 2>/dev/null");
   Shell(std::string("rm -rf '") + dir + "'");
@@ -316,7 +313,7 @@ TEST_F(ViewerTest, TheWindowHasTheDesktopEntrysClassAndTheIcon) {
   EXPECT_EQ(differing, 0);
 
   RequestClose(dpy, window);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using std::chrono::seconds;
 
 // The viewer's window once it shows its rate caption; 0 when none came.
 Window WaitForRateCaption(Display* dpy, ViewerProcess& viewer) {
-  return WaitForWindow(dpy, viewer, "Lorvane [", seconds(30));
+  return WaitForWindow(dpy, viewer, "Lorvane [", kEventLimit);
 }
 
 bool CanHideLibraries() {
@@ -66,11 +66,11 @@ TEST_F(FaultTest, WithoutLibGluTheViewerRunsAndShowsGlErrorsByCode) {
   TypeText(dpy, window, std::string(44, 'c'));
   EXPECT_FALSE(error_shows(seconds(2))) << WindowTitle(dpy, window);
   PressKeysym(dpy, window, 'c');
-  EXPECT_TRUE(error_shows(seconds(20))) << WindowTitle(dpy, window);
+  EXPECT_TRUE(error_shows(kEventLimit)) << WindowTitle(dpy, window);
   ASSERT_TRUE(viewer.Running()) << viewer.Stderr();
 
   RequestClose(dpy, window);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
 }
 
 struct ScreenCase {
@@ -112,10 +112,10 @@ TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
           for (int x = 0; x < image.width; ++x) lit += Green(image.at(x, y)) > 24;
         return lit > 5000;
       },
-      seconds(10));
+      kEventLimit);
   EXPECT_GT(lit, 5000);
   RequestClose(dpy, window);
-  EXPECT_EQ(viewer.WaitExit(seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
 }
 

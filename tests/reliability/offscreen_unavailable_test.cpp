@@ -58,13 +58,13 @@ TEST(OffscreenUnavailable, StereoShowsTheRightEyeAloneAndSaysWhyOnce) {
   auto form = std::make_unique<TStereoForm>(layer, 2, kArgs);
   form->ShowMaximized();
   ASSERT_TRUE(form->FReady);
-  WaitUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] {
         Pump(10);
         const WindowGeometry g = GeometryOf(Application::Display(), form->NativeId());
         return g.mapped && g.width == 1280;
       },
-      std::chrono::seconds(5));
+      kEventLimit));
   ASSERT_TRUE(form->FPixelBuffer);
   EXPECT_FALSE(form->FPixelBuffer->Complete());
 

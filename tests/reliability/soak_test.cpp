@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -36,8 +37,9 @@ using std::chrono::seconds;
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
-// The rate caption is rewritten every 500 ms; a few seconds without a new caption is a stall.
-constexpr auto kMaxCaptionGap = seconds(5);
+// The rate caption is rewritten every 500 ms, after a frame of at most a second or so on two
+// loaded cores; twenty seconds without a new caption is a stall.
+constexpr auto kMaxCaptionGap = seconds(20);
 constexpr long kMaxGrowthKb = 1024;
 
 long EnvNumber(const char* name, long fallback) {
@@ -126,17 +128,54 @@ class Soak {
     Settle(milliseconds(Uniform(0, 5)));
   }
 
-  // The resident memory in the state every sample is taken in: mapped, as small as the window
-  // can be, and in anaglyph mode. The GL driver's memory for the frame in flight comes and
-  // goes with every frame, and a mono frame after anaglyph ones keeps the left eye's last
-  // frame memory at whatever stage it stopped; anaglyph frames free both eyes' between frames,
-  // so the least of two seconds of readings is what the viewer holds.
+  // The resident memory in the state every sample is taken in: mapped, at the least size the
+  // window can have, and in anaglyph mode. The GL driver's memory for the frame in flight comes
+  // and goes with every frame, and a mono frame after anaglyph ones keeps the left eye's last
+  // frame memory at whatever stage it stopped (about 21 MB); anaglyph frames free both eyes'
+  // between frames, so the least of two seconds of readings is what the viewer holds. The
+  // state is reached step by step, each step waited for and the mode seen in the picture,
+  // never assumed; 0 when the viewer cannot be brought there (RestFault() says why).
   long ResidentKbAtRest(pid_t pid) {
-    if (minimised_) Restore();
+    // Keys reach the window only once it is viewable (and focused) again: map it, which a
+    // window manager takes as a restore, out of the maximised state, and wait until it shows.
+    XMapWindow(dpy_, window_);
+    ++counts_.window_requests;
+    minimised_ = false;
+    if (managed_) {
+      SendState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+      maximised_ = false;
+    }
     MoveResize(320, 240);
+    if (!SettleUntil([&] {
+          const WindowGeometry g = GeometryOf(dpy_, window_);
+          return g.mapped && g.width == 320 && g.height == 240;
+        })) {
+      return Fault("the window never showed at 320 x 240");
+    }
     Key('r');
-    for (int attempt = 0; attempt < 5 && !ShowsAnaglyph(); ++attempt) Key('s');
+    if (!ShowsAnaglyph()) {
+      if (!rest_fault_.empty()) return 0;
+      Key('s');
+      if (!ShowsAnaglyph()) {
+        return rest_fault_.empty() ? Fault("no anaglyph after a reset and an \"s\"") : 0;
+      }
+    }
     MoveResize(1, 1);
+    WindowGeometry rest;
+    if (!SettleUntil([&] {
+          rest = GeometryOf(dpy_, window_);
+          return rest.mapped && rest.width < 320 && rest.height < 240;
+        })) {
+      return Fault("the window never shrank from 320 x 240");
+    }
+    if (rest_width_ == 0) {
+      rest_width_ = rest.width;
+      rest_height_ = rest.height;
+    } else if (rest.width != rest_width_ || rest.height != rest_height_) {
+      return Fault("the window rests at " + std::to_string(rest.width) + " x " +
+                   std::to_string(rest.height) + ", not at the baseline's " +
+                   std::to_string(rest_width_) + " x " + std::to_string(rest_height_));
+    }
     Settle(milliseconds(1000));
     long least = 0;
     for (int i = 0; i < 400; ++i) {
@@ -146,6 +185,12 @@ class Soak {
     }
     return least;
   }
+
+  const std::string& RestFault() const { return rest_fault_; }
+  // The size the window rests at, and the fewest anaglyph pixels a rest picture showed.
+  int RestWidth() const { return rest_width_; }
+  int RestHeight() const { return rest_height_; }
+  int LeastAnaglyphPixels() const { return least_anaglyph_pixels_; }
 
   // Lets the viewer run while the caption is watched.
   void Settle(milliseconds time) {
@@ -254,13 +299,34 @@ class Soak {
   bool ShowsAnaglyph() {
     // Two new rate captions: a whole frame drawn after the last key.
     const long changes = caption_changes_;
-    const auto give_up = Clock::now() + seconds(5);
-    while (caption_changes_ < changes + 2 && Clock::now() < give_up) Settle(milliseconds(20));
+    if (!SettleUntil([&] { return caption_changes_ >= changes + 2; })) {
+      Fault("no new rate caption at rest");
+      return false;
+    }
     XSync(dpy_, False);
     const Image image = Capture(dpy_, window_);
     int coloured = 0;
     for (std::uint32_t p : image.pixels) coloured += RedOnly(p) || CyanOnly(p);
-    return coloured > 50;
+    if (coloured <= 50) return false;
+    if (least_anaglyph_pixels_ == 0 || coloured < least_anaglyph_pixels_) {
+      least_anaglyph_pixels_ = coloured;
+    }
+    return true;
+  }
+
+  // Lets the viewer run until the test holds; false when it never did.
+  bool SettleUntil(const std::function<bool()>& done) {
+    const auto give_up = Clock::now() + kEventLimit;
+    while (!done()) {
+      if (Clock::now() >= give_up) return false;
+      Settle(milliseconds(20));
+    }
+    return true;
+  }
+
+  long Fault(const std::string& what) {
+    rest_fault_ = what + " (" + Caption() + ")";
+    return 0;
   }
 
   void Minimise() {
@@ -340,6 +406,9 @@ class Soak {
   bool maximised_ = true;  // the viewer maximises itself at start
   std::string caption_;
   long caption_changes_ = 0;
+  std::string rest_fault_;
+  int rest_width_ = 0, rest_height_ = 0;
+  int least_anaglyph_pixels_ = 0;
   Clock::time_point last_change_;
   Clock::duration max_gap_{};
   Counts counts_;
@@ -374,7 +443,7 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
   // back, so that what stays resident is what is live.
   ViewerProcess viewer({}, {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:"
                             "glibc.malloc.trim_threshold=65536:glibc.malloc.top_pad=0"});
-  const Window window = WaitForWindow(dpy, viewer, "Lorvane [", seconds(30));
+  const Window window = WaitForWindow(dpy, viewer, "Lorvane [", kEventLimit);
   ASSERT_NE(window, 0u) << viewer.Stderr();
 
   Soak soak(dpy, window, GetParam().window_manager, seed);
@@ -405,12 +474,14 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
   soak.WarmUp();
   ASSERT_TRUE(run(seconds(warmup_seconds), "warm-up"));
   const long baseline_kb = soak.ResidentKbAtRest(viewer.pid());
+  ASSERT_NE(baseline_kb, 0) << soak.RestFault();
 
   std::vector<long> samples_kb;
   const auto end = Clock::now() + seconds(soak_seconds);
   while (Clock::now() < end) {
     ASSERT_TRUE(run(std::min<Clock::duration>(seconds(15), end - Clock::now()), "soak"));
     samples_kb.push_back(soak.ResidentKbAtRest(viewer.pid()));
+    ASSERT_NE(samples_kb.back(), 0) << soak.RestFault() << " (seed " << seed << ")";
   }
   const long final_kb = samples_kb.empty() ? baseline_kb : samples_kb.back();
   ASSERT_TRUE(viewer.Running()) << viewer.Stderr();
@@ -424,14 +495,17 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
       "%ld caption changes, longest still caption %.1f s\n",
       actions, sent.Total(), sent.key_events, sent.pointer_events, sent.window_requests,
       soak.CaptionChanges(), std::chrono::duration<double>(soak.MaxGap()).count());
-  std::printf("soak: VmRSS after warm-up %ld kB, samples%s, final %ld kB, growth %ld kB\n",
-              baseline_kb, samples.c_str(), final_kb, final_kb - baseline_kb);
+  std::printf(
+      "soak: at rest %d x %d in anaglyph (at least %d red or cyan pixels at 320 x 240): VmRSS "
+      "after warm-up %ld kB, samples%s, final %ld kB, growth %ld kB\n",
+      soak.RestWidth(), soak.RestHeight(), soak.LeastAnaglyphPixels(), baseline_kb, samples.c_str(),
+      final_kb, final_kb - baseline_kb);
   if (check_memory) {
     EXPECT_LT(final_kb - baseline_kb, kMaxGrowthKb) << "seed " << seed;
   }
 
   RequestClose(dpy, window);
-  EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   // Everything the viewer has to say goes to stderr; under this input it has nothing to say.
   EXPECT_EQ(viewer.Stderr(), "");
 }

@@ -13,13 +13,13 @@
 
 inline void ExpectErrorBoxThenExitZero(Display* dpy, ViewerProcess& viewer,
                                        const std::string& text) {
-  const Window box = WaitForWindow(dpy, viewer, "Fehler", std::chrono::seconds(30));
+  const Window box = WaitForWindow(dpy, viewer, "Fehler", kEventLimit);
   ASSERT_NE(box, 0u) << viewer.Stderr();
   EXPECT_TRUE(FindWindows(dpy, "Lorvane").empty());  // no viewer window behind the box
   EXPECT_TRUE(viewer.Running());
   EXPECT_NE(viewer.Stderr().find(text), std::string::npos) << viewer.Stderr();
   // The box takes keys once it is mapped: the key goes to it with the focus.
-  ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, box).mapped; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, box).mapped; }, kEventLimit));
   PressKeysym(dpy, box, XK_Return);
-  EXPECT_EQ(viewer.WaitExit(std::chrono::seconds(10)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
 }

@@ -1,6 +1,5 @@
 #include "support/private_x_server.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +10,8 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+
+#include "support/viewer_process.h"
 
 namespace {
 
@@ -73,24 +74,38 @@ void PrivateXServer::MakeDefault() const { setenv("DISPLAY", display_.c_str(), 1
 WindowManager::WindowManager(const std::string& display) {
   pid_ = Spawn({"env", "DISPLAY=" + display, "openbox", "--sm-disable"}, -1);
   Display* dpy = XOpenDisplay(display.c_str());
-  if (dpy == nullptr) throw std::runtime_error("cannot open " + display);
-  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-  bool ready = false;
-  for (int i = 0; i < 500 && !ready; ++i) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type,
-                           &format, &count, &after, &data) == Success &&
-        count == 1) {
-      ready = true;
-    }
-    if (data != nullptr) XFree(data);
-    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (dpy == nullptr) {
+    Stop(pid_);
+    throw std::runtime_error("cannot open " + display);
   }
+  // openbox sets its check property long before it takes its first window (its theme and
+  // fonts load in between, seconds on a loaded machine): it manages windows once it has framed
+  // one. A window of our own, mapped now or adopted when openbox starts, shows that moment.
+  const Window root = DefaultRootWindow(dpy);
+  const Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, probe, StructureNotifyMask);
+  XMapWindow(dpy, probe);
+  XFlush(dpy);
+  bool framed = false, ended = false;
+  WaitUntil(
+      [&] {
+        while (XPending(dpy) > 0) {
+          XEvent event;
+          XNextEvent(dpy, &event);
+          if (event.type == ReparentNotify && event.xreparent.window == probe &&
+              event.xreparent.parent != root) {
+            framed = true;
+          }
+        }
+        ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+        return framed || ended;
+      },
+      kEventLimit);
+  XDestroyWindow(dpy, probe);
+  XSync(dpy, False);
   XCloseDisplay(dpy);
-  if (!ready) {
+  if (ended) pid_ = -1;
+  if (!framed) {
     Stop(pid_);
     throw std::runtime_error("openbox did not start (is the openbox package installed?)");
   }

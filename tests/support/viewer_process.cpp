@@ -35,11 +35,14 @@ bool WaitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
 }
 
 XConnection::XConnection() : dpy_(nullptr) {
-  // Xvfb now and then refuses a connection made right after another one: try again shortly.
-  for (int attempt = 0; attempt < 100 && dpy_ == nullptr; ++attempt) {
-    dpy_ = XOpenDisplay(nullptr);
-    if (dpy_ == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // Xvfb now and then refuses a connection made right after another one: try again until it
+  // takes one.
+  WaitUntil(
+      [&] {
+        dpy_ = XOpenDisplay(nullptr);
+        return dpy_ != nullptr;
+      },
+      kEventLimit);
   if (dpy_ == nullptr) {
     throw std::runtime_error("cannot open the X display; DISPLAY is \"" +
                              std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") +

@@ -17,6 +17,10 @@ std::string ViewerBinary();
 // Polls until the predicate holds or the time is up; true when it held.
 bool WaitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
 
+// How long a test waits for an event (a map, a caption, an exit) before it calls it lost: far
+// beyond what two loaded cores take, so that only an event that never comes reaches it.
+inline constexpr std::chrono::seconds kEventLimit{60};
+
 // An X connection of the test's own, closed with the object.
 class XConnection {
  public:

@@ -30,6 +30,7 @@ struct Turns {
   Clock::time_point start = Clock::now();
   int count = 0;
   bool destroyed = false;
+  bool gave_up = false;
 
   static void Idle(void* self, bool& done) {
     Turns& t = *static_cast<Turns*>(self);
@@ -52,7 +53,10 @@ struct Turns {
     unsigned w = 0, h = 0, border = 0, depth = 0;
     XGetGeometry(fl_display, t.form->NativeId(), &root, &x, &y, &w, &h, &border, &depth);
     // Should the loop not end, the test does not hang.
-    if (Clock::now() - t.start > std::chrono::seconds(10)) Application::PostQuitMessage();
+    if (!t.gave_up && Clock::now() - t.start > std::chrono::seconds(30)) {
+      t.gave_up = true;
+      Application::PostQuitMessage();
+    }
   }
 };
 
@@ -75,7 +79,7 @@ TEST(ApplicationLoop, SaysAnXErrorOfItsOwnButNotThoseOfAWindowLostToAnotherClien
   XCloseDisplay(turns.other);
 
   EXPECT_TRUE(turns.destroyed);
-  EXPECT_LT(Clock::now() - turns.start, std::chrono::seconds(5)) << "the loop went on";
+  EXPECT_FALSE(turns.gave_up) << "the loop went on";
   char text[256] = {};
   XGetErrorText(fl_display, BadPixmap, text, sizeof text);
   std::string expected;

@@ -326,7 +326,7 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
   // The caption keeps changing, about every 500 ms.
   const std::string first = window.values.at("caption");
   EXPECT_TRUE(WaitUntil([&] { return Probe("window", "Lorvane").values["caption"] != first; },
-                        seconds(10)));
+                        kEventLimit));
 
   const Projection p = MonoProjection(client);
   const FittedImage fitted = CaptureFitted(dpy_, client, p, 0);
@@ -365,7 +365,7 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
         restored = Probe("window", "Lorvane");
         return restored.found && restored.values["zoomed"] == "0";
       },
-      seconds(10)));
+      kEventLimit));
   EXPECT_EQ(ParseRect(restored.values["outer"]), (Rect{319, 254, 578, 428}));
   const Rect small = ClientRect(restored);
   EXPECT_EQ(ChildRect(restored, "Button|Einstellungen|"),
@@ -388,7 +388,7 @@ TEST_F(WineViewerTest, KeysChangeTheLabelAndADragTurnsTheKnots) {
                "\xC3\x96"
                "ffnung: 47.00\xC2\xB0 Augenabstand: 0.51 Zielweite 39.50";
       },
-      seconds(10)))
+      kEventLimit))
       << LabelText(Probe("window", "Lorvane"));
   TypeText(dpy_, 0, "rt");
   EXPECT_TRUE(WaitUntil(
@@ -399,7 +399,7 @@ TEST_F(WineViewerTest, KeysChangeTheLabelAndADragTurnsTheKnots) {
                                          "ffnung: 45.00\xC2\xB0 Augenabstand: 0.50 Zielweite "
                                          "40.00";
       },
-      seconds(10)));
+      kEventLimit));
 
   // Before the drag the knots fit the picture with no turn about X.
   const Projection p = MonoProjection(client);
