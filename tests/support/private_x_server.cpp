@@ -78,17 +78,19 @@ WindowManager::WindowManager(const std::string& display) {
     Stop(pid_);
     throw std::runtime_error("cannot open " + display);
   }
-  // openbox sets its check property long before it takes its first window (its theme and
-  // fonts load in between, seconds on a loaded machine): it manages windows once it has framed
-  // one. A window of our own, mapped now or adopted when openbox starts, shows that moment.
+  // openbox sets its check property while it starts up, and a MapRequest that comes in before
+  // its loop runs waits there until another event wakes it: a window mapped in that gap stays
+  // unmapped, however long one waits. It manages windows once it has framed one: a window of our
+  // own, its map asked for again until it is framed (each request wakes openbox; once the
+  // window is mapped, a request is none).
   const Window root = DefaultRootWindow(dpy);
   const Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
   XSelectInput(dpy, probe, StructureNotifyMask);
-  XMapWindow(dpy, probe);
-  XFlush(dpy);
   bool framed = false, ended = false;
   WaitUntil(
       [&] {
+        XMapWindow(dpy, probe);
+        XSync(dpy, False);
         while (XPending(dpy) > 0) {
           XEvent event;
           XNextEvent(dpy, &event);
