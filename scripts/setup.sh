@@ -33,7 +33,8 @@ tests=(
 # the installer.
 windows=(build-essential cmake g++-mingw-w64-x86-64 googletest wine wine64 nsis "${display[@]}")
 pictures=("${viewer[@]}" "${display[@]}" xdotool librsvg2-bin imagemagick xxd)
-bench=("${viewer[@]}" "${display[@]}" libxtst-dev)
+# gnuplot draws the results.
+bench=("${viewer[@]}" "${display[@]}" libxtst-dev gnuplot-nox)
 
 usage() {
   sed -n '2,14s/^# \{0,1\}//p' "$0" >&2
