@@ -518,17 +518,17 @@ TEST_F(FormTest, StereoResizeChangesBothAspectsButNotThePixelBuffer) {
   gl::glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
             (std::array<GLint, 4>{0, 0, 800, 400}));
-  expect_frustum(EyeFrustum(Eye::kRight, 800, 400,
-                            FrustumTop(kDefaultCamera.aperture, kZNear, kDefaultCamera.focal),
-                            kZNear, kZFar, kDefaultCamera.eye_sep));
+  const auto default_eye = [](Eye eye) {
+    const FrustumTopResult top = FrustumTop(kDefaultCamera.aperture, kZNear, kDefaultCamera.focal);
+    return EyeFrustum(eye, 800, 400, top, kZNear, kZFar, kDefaultCamera.eye_sep);
+  };
+  expect_frustum(default_eye(Eye::kRight));
 
   buffer->MakeCurrent();
   gl::glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
             (std::array<GLint, 4>{0, 0, 1024, 1024}));
-  expect_frustum(EyeFrustum(Eye::kLeft, 800, 400,
-                            FrustumTop(kDefaultCamera.aperture, kZNear, kDefaultCamera.focal),
-                            kZNear, kZFar, kDefaultCamera.eye_sep));
+  expect_frustum(default_eye(Eye::kLeft));
   buffer->RestoreContext();
 }
 
