@@ -258,7 +258,11 @@ void TGroupBox::SetVisible(bool visible) {
 }
 
 void TGroupBox::Place(int client_width, int client_height) {
-  MoveWindow(panel_->hwnd, 0, client_height - height_, client_width, height_, TRUE);
+  // No copy of the old bits: for that copy Wine's X11 driver waits on the X server for an
+  // event that, without its virtual desktop and with a window manager resizing the form, never
+  // comes, and the form hangs in WM_SIZE. The group box repaints itself whole anyway.
+  SetWindowPos(panel_->hwnd, nullptr, 0, client_height - height_, client_width, height_,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 TLabel::TLabel(TGroupBox& parent, int left, int top, const char* caption) : box_(new Text) {
@@ -282,7 +286,7 @@ void TLabel::SetCaption(const char* text) {
   SelectObject(dc, previous);
   ReleaseDC(box_->hwnd, dc);
   SetWindowPos(box_->hwnd, nullptr, 0, 0, extent.cx, extent.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 const char* TLabel::Caption() const { return box_->text; }

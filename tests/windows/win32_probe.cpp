@@ -18,6 +18,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -95,6 +96,9 @@ int Window(const char* text) {
   GetWindowRect(hwnd, &outer);
   std::printf("outer=%ld,%ld,%ld,%ld\n", outer.left, outer.top, outer.right - outer.left,
               outer.bottom - outer.top);
+  // Under Wine, the X window that stands for it; 0 on Windows and once that X window is gone.
+  std::printf("xwindow=%lx\n", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(
+                                   GetPropW(hwnd, L"__wine_x11_whole_window"))));
   EnumChildWindows(hwnd, PrintChild, 0);
   return 0;
 }
