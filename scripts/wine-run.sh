@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the Wine prefix given first, which it makes on first use
-# (about 14 s, once per build folder) with a virtual desktop of 1280x1024: without a window
-# manager, DestroyWindow waits some 2 s for one, on a virtual desktop it takes milliseconds.
-# The tests run every Windows program through it, and it is the way to run lorvane.exe here.
+# (about 14 s, once per build folder). The tests run every Windows program through it, and it is
+# the way to run lorvane.exe here.
 #   scripts/wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+# The set-up follows the X display (DISPLAY):
+# - where a window manager runs, Wine's windows are X windows of their own, which it manages
+#   (maximises, closes);
+# - where none runs, a Wine virtual desktop as large as the screen holds them: without it a
+#   maximised window shows only its restored size, and DestroyWindow waits some 2 s for a
+#   window manager.
+# In both, Wine's X11 driver takes the screen as 32 bits deep, so that its GL pixel formats come
+# from the X server's depth-32 visuals: with depth-24 ones a single-buffered pbuffer with alpha
+# (lorvane.exe -stereo) dies on its first flush with an X BadMatch. Wine's desktop itself
+# (explorer.exe) cannot be made at that depth, so it keeps the screen's 24.
 set -euo pipefail
 # Wine takes only an absolute prefix.
 prefix=$(realpath -m "$1")
@@ -16,20 +25,44 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # which halves the frame rate. The Linux edition raises the threshold with mallopt as it
 # starts; a Windows program cannot, so its launcher does.
 export MALLOC_TRIM_THRESHOLD_=${MALLOC_TRIM_THRESHOLD_:-268435456}
-if [ ! -e "$prefix/.lorvane-ready" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  (
-    flock 9
-    if [ ! -e "$prefix/.lorvane-ready" ]; then
-      # No Mono or Gecko: neither is used, and their installers would ask.
-      WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1
-      wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-      wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
-      # A crashing program ends; no debugger dialog waits for a user who is not there.
-      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-      wineserver -w
-      touch "$prefix/.lorvane-ready"
-    fi
-  ) 9>"$prefix.lock"
+
+# A window manager announces itself on the root window (_NET_SUPPORTING_WM_CHECK); the window it
+# names carries the same property while it runs.
+window_manager() {
+  local id
+  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$id" ] && xprop -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id #"
+}
+if window_manager; then
+  setup=managed
+else
+  size=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p' | head -n 1)
+  setup="desktop ${size:-1280x1024}"
 fi
+
+# Wine's commands below leave its server running, which must not hold the lock.
+reg() { wine reg "$@" >/dev/null 2>&1 9>&-; }
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  if [ ! -e "$prefix/.lorvane-ready" ]; then
+    # No Mono or Gecko: neither is used, and their installers would ask.
+    WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1 9>&-
+    # A crashing program ends; no debugger dialog waits for a user who is not there.
+    reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    wineserver -w 9>&-
+    touch "$prefix/.lorvane-ready"
+  fi
+  if [ "$(cat "$prefix/.lorvane-setup" 2>/dev/null)" != "$setup" ]; then
+    reg add 'HKCU\Software\Wine\X11 Driver' /v ScreenDepth /d 32 /f
+    reg add 'HKCU\Software\Wine\AppDefaults\explorer.exe\X11 Driver' /v ScreenDepth /d 24 /f
+    if [ "$setup" = managed ]; then
+      reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f || true
+    else
+      reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
+      reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "${setup#desktop }" /f
+    fi
+    echo "$setup" >"$prefix/.lorvane-setup"
+  fi
+) 9>"$prefix.lock"
 exec wine "$@"

@@ -17,6 +17,14 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TStereoForm";
 constexpr int kFontHeight = -11;  // "MS Sans Serif" at 8 point, 96 dpi
 
+// Under Wine the form is an X window too, and another X client can destroy it: Wine then keeps
+// the Win32 window and says nothing to the program but that it drops the window's
+// "__wine_x11_whole_window" property, the X window's id. The form looks for that a few times a
+// second and ends as a close does. On Windows the property is never there.
+constexpr wchar_t kWineXWindow[] = L"__wine_x11_whole_window";
+constexpr UINT_PTR kLossTimer = 1;
+constexpr UINT kLossCheckMs = 250;
+
 // The first byte of the character's UTF-8 form, as the FLTK edition hands keys on: an ASCII
 // key is itself, any other character a byte that no key handler takes for a letter.
 char KeyByte(WPARAM unit) {
@@ -93,6 +101,19 @@ class TForm::FormWindow {
       case WM_CLOSE:
         form->Close();
         return 0;
+      case WM_SYSCOMMAND:
+        // Alt or F10 alone would enter the menu loop of a form that has no menu, where frames
+        // stop and a close waits; Alt+Space (the system menu) and Alt+F4 go on as usual.
+        if ((wparam & 0xFFF0) == SC_KEYMENU && lparam == 0) return 0;
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+      case WM_TIMER:
+        if (wparam != kLossTimer) return DefWindowProcW(hwnd, message, wparam, lparam);
+        if (GetPropW(hwnd, kWineXWindow) != nullptr) {
+          form->window_->had_x_window = true;
+        } else if (form->window_->had_x_window) {
+          form->Close();
+        }
+        return 0;
       default:
         return DefWindowProcW(hwnd, message, wparam, lparam);
     }
@@ -100,6 +121,7 @@ class TForm::FormWindow {
 
   HWND hwnd = nullptr;
   bool shown = false;
+  bool had_x_window = false;  // Wine's X window for it has been seen
 
  private:
   // 1 left, 2 middle, 3 right, as on X11.
@@ -142,12 +164,14 @@ void TForm::ShowMaximized() {
   window_->shown = true;
   ShowWindow(window_->hwnd, SW_SHOWMAXIMIZED);
   UpdateWindow(window_->hwnd);
+  SetTimer(window_->hwnd, kLossTimer, kLossCheckMs, nullptr);
 }
 
 void TForm::Close() {
   if (!window_->shown) return;
   OnClose();
   window_->shown = false;
+  KillTimer(window_->hwnd, kLossTimer);
   ShowWindow(window_->hwnd, SW_HIDE);
   Application::PostQuitMessage();
 }

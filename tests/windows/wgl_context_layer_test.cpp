@@ -184,26 +184,16 @@ TEST_F(WglLayer, SharedListsAreCallableInTheSecondContext) {
   EXPECT_TRUE(layer_.DeleteContext(second));
 }
 
-// The pixel buffer's own request with one change: double-buffered. Single-buffered alpha-8
-// pbuffers die with an X BadMatch on their first flush under this Mesa with Xvfb, with every
-// matching format (README, "Windows"); a double-buffered one that is never swapped works.
-std::array<int, 13> DoubleBufferedRequest() {
-  std::array<int, 13> attribs{};
-  std::copy(std::begin(kPixelFormatIntAttribs), std::end(kPixelFormatIntAttribs), attribs.begin());
-  for (std::size_t i = 0; attribs[i] != 0; i += 2)
-    if (attribs[i] == pfa::kDoubleBuffer) attribs[i + 1] = 1;
-  return attribs;
-}
-
 TEST_F(WglLayer, PbufferDrawnInItsContextIsComposedIntoTheWindowUpright) {
   constexpr int kSize = 32;
   const DeviceContext current = layer_.GetCurrentDC();
   ASSERT_EQ(current, dc_);
-  const std::array<int, 13> request = DoubleBufferedRequest();
+  // The pixel buffer's own request: single-buffered with 8 alpha bits. Wine offers it from the
+  // X server's depth-32 visuals, in the set-up scripts/wine-run.sh makes.
   int formats[65] = {};
   unsigned count = 0;
-  ASSERT_TRUE(layer_.ChoosePixelFormat(current, request.data(), kPixelFormatFloatAttribs, 65,
-                                       formats, &count));
+  ASSERT_TRUE(layer_.ChoosePixelFormat(current, kPixelFormatIntAttribs, kPixelFormatFloatAttribs,
+                                       65, formats, &count));
   ASSERT_GT(count, 0u);
   const PBufferHandle pbuffer =
       layer_.CreatePbuffer(current, formats[0], kSize, kSize, kPbufferAttribs);
@@ -261,7 +251,6 @@ TEST_F(WglLayer, PbufferDrawnInItsContextIsComposedIntoTheWindowUpright) {
   EXPECT_TRUE(layer_.DestroyPbuffer(pbuffer));
 }
 
-// The pixel buffer's own request can be built here; only drawing into it meets the limit.
 TEST_F(WglLayer, PixelBufferWithItsOwnRequestBuildsEveryStep) {
   const std::unique_ptr<TPixelBuffer> buffer = TPixelBuffer::Create(layer_, 1024, 1024, dc_, rc_);
   ASSERT_EQ(buffer->Log().size(), 6u);
