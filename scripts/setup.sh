@@ -23,7 +23,7 @@ viewer=(
 # The tests drive the real window on an Xvfb, under openbox and without, through XTEST.
 display=(xvfb xauth x11-utils openbox)
 tests=(
-  "${viewer[@]}" "${display[@]}" libgtest-dev libxtst-dev xdotool apitrace locales
+  "${viewer[@]}" "${display[@]}" libgtest-dev libxtst-dev libxres-dev xdotool apitrace locales
   # the fuzzer
   clang libclang-rt-14-dev
   # the desktop entry, the AppStream metadata, the manual page and the Debian package

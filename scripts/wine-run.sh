@@ -59,8 +59,9 @@ mkdir -p "$(dirname "$prefix")"
     if [ "$setup" = managed ]; then
       reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f || true
     else
-      reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
-      reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "${setup#desktop }" /f
+      # A desktop of its own for each size: Wine keeps a desktop's display mode by its name.
+      reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "${setup#desktop }" /f
+      reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "${setup#desktop }" /d "${setup#desktop }" /f
     fi
     echo "$setup" >"$prefix/.lorvane-setup"
   fi

@@ -12,6 +12,8 @@
 //                            versions and its US English strings
 //   win32_probe manifest FILE the program's embedded manifest, as it stands
 //   win32_probe shortcut FILE a .lnk: its target, arguments, working folder, icon and comment
+//   win32_probe menu TEXT    whether a menu is open (a shown window of the popup menu class);
+//                            TEXT is not used
 // Prints "name=value" lines (UTF-8); exits 0, or 2 when no such window is shown.
 #include <windows.h>
 // After windows.h, which they need.
@@ -117,6 +119,11 @@ int Restore(const char* text) {
   return 0;
 }
 
+int Menu() {
+  const HWND menu = FindWindowW(L"#32768", nullptr);
+  return menu != nullptr && IsWindowVisible(menu) ? 0 : 2;
+}
+
 int Box(const char* title) {
   const HWND box = FindShown(title, true);
   if (box == nullptr) return 2;
@@ -217,7 +224,7 @@ int Shortcut(const char* file) {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr,
-                 "usage: win32_probe window|close|restore|box TEXT\n"
+                 "usage: win32_probe window|close|restore|box|menu TEXT\n"
                  "       win32_probe version|manifest|shortcut FILE\n");
     return 1;
   }
@@ -228,5 +235,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "version") == 0) return Version(argv[2]);
   if (std::strcmp(argv[1], "manifest") == 0) return Manifest(argv[2]);
   if (std::strcmp(argv[1], "shortcut") == 0) return Shortcut(argv[2]);
+  if (std::strcmp(argv[1], "menu") == 0) return Menu();
   return 1;
 }

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
 #include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -85,17 +89,24 @@ Rect ChildRect(const ProbeAnswer& window, const std::string& class_and_text) {
   return {};
 }
 
-// The client area as the X server shows it: the Wine desktop covers the screen from (0, 0).
+// Which colour channels count as lit: all of them for a mono picture, red for what the right
+// eye drew in an anaglyph, green and blue for the left eye's.
+enum Channels { kRedChannel = 1, kCyanChannels = 2, kAllChannels = 3 };
+
+// The client area as the X server shows it, in root coordinates.
 struct ClientImage {
   Image screen;
   Rect client;
+  Channels channels = kAllChannels;
   // Lit: anything but the black of the clear colour. The knots' edges away from the light are
   // only the ambient term, a dark grey.
   bool Lit(int x, int y) const {
     if (x < 0 || y < 0 || x >= client.width || y >= client.height) return false;
     const std::uint32_t p = screen.at(client.x + x, client.y + y);
-    return Red(p) > 3 || Green(p) > 3 || Blue(p) > 3;
+    return ((channels & kRedChannel) != 0 && Red(p) > 3) ||
+           ((channels & kCyanChannels) != 0 && (Green(p) > 3 || Blue(p) > 3));
   }
+  ClientImage Only(Channels which) const { return {screen, client, which}; }
 };
 
 // The mean colour of an icon's opaque pixels.
@@ -162,14 +173,15 @@ ClientImage CaptureClient(Display* dpy, const Rect& client) {
   return {Capture(dpy, DefaultRootWindow(dpy)), client};
 }
 
-// The mono projection of the viewer's defaults for this client size.
+// The mono projection of the viewer's defaults for this client size, or one eye's.
 struct Projection {
   Frustum f;
   int width, height;
+  double eye_x = 0;  // the eye pass's shift of the scene
   // Window pixel of a scene point; false behind the eye.
   bool Project(double x, double y, double z, int& px, int& py) const {
     if (z >= 0) return false;
-    const Pixel at = ProjectToWindow(f, width, height, x, y, z);
+    const Pixel at = ProjectToWindow(f, width, height, x + eye_x, y, z);
     px = static_cast<int>(std::floor(at.x));
     py = static_cast<int>(std::floor(at.y));
     return true;
@@ -179,6 +191,13 @@ struct Projection {
 Projection MonoProjection(const Rect& client) {
   const FrustumTopResult t = FrustumTop(kDefaultCamera.aperture, kZNear, kDefaultCamera.focal);
   return {MonoFrustum(client.width, client.height, t, kZNear, kZFar), client.width, client.height};
+}
+
+// One eye's off-axis projection with the default eye separation, 0.5.
+Projection EyeProjection(const Rect& client, Eye eye) {
+  const FrustumTopResult t = FrustumTop(45.0f, 1.0f, 40.0f);
+  return {EyeFrustum(eye, client.width, client.height, t, 1.0f, 100.0f, 0.5f), client.width,
+          client.height, eye == Eye::kLeft ? 0.25 : -0.25};
 }
 
 // The share of the knot's centre line, placed as a knot row of the scene with these angles, that
@@ -250,8 +269,96 @@ double SphereFit(const ClientImage& image, const Projection& p, Place centre) {
   return seen > 0 ? static_cast<double>(lit) / seen : 0;
 }
 
+// The GLX drawables (windows' and pbuffers') that all clients hold on the X server.
+int GlxDrawables(Display* dpy) {
+  int clients = 0;
+  XResClient* list = nullptr;
+  if (XResQueryClients(dpy, &clients, &list) == 0) return -1;
+  const Atom drawable = XInternAtom(dpy, "GLXDrawable", False);
+  int total = 0;
+  for (int i = 0; i < clients; ++i) {
+    int kinds = 0;
+    XResType* counts = nullptr;
+    if (XResQueryClientResources(dpy, list[i].resource_base, &kinds, &counts) == 0) continue;
+    for (int k = 0; k < kinds; ++k)
+      if (counts[k].resource_type == drawable) total += static_cast<int>(counts[k].count);
+    XFree(counts);
+  }
+  XFree(list);
+  return total;
+}
+
+// A key pressed with a modifier held, as a user does: Alt+Space, Alt+F4.
+void PressChord(Display* dpy, KeySym modifier, KeySym keysym) {
+  const KeyCode held = XKeysymToKeycode(dpy, modifier), key = XKeysymToKeycode(dpy, keysym);
+  XTestFakeKeyEvent(dpy, held, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+  XTestFakeKeyEvent(dpy, held, False, CurrentTime);
+  XSync(dpy, False);
+}
+
+// What an anaglyph frame shows, read from the picture: each eye's knots and fixed sphere in
+// that eye's channels, and the pixels only one eye lit.
+struct AnaglyphView {
+  KnotsFit right, left;  // the red channel with the right eye's projection, cyan with the left's
+  double right_sphere = 0, left_sphere = 0;
+  int red_only = 0, cyan_only = 0;
+  double red_x = 0, cyan_x = 0;  // their mean columns
+
+  // Both eyes where their projections put the objects, with one spin; the left eye's picture
+  // right of the right eye's, as for everything nearer than the focal distance.
+  bool Shows() const {
+    return std::min({right.first, right.second, left.first, left.second}) > 0.97 &&
+           std::abs(std::remainder(right.rot_y - left.rot_y, 360.0)) <= 1.0 &&
+           right_sphere > 0.97 && left_sphere > 0.97 && red_only > 500 && cyan_only > 500 &&
+           cyan_x > red_x;
+  }
+};
+
+void PrintTo(const AnaglyphView& v, std::ostream* out) {
+  *out << "right eye knots " << v.right.first << "/" << v.right.second << " at " << v.right.rot_y
+       << ", left eye knots " << v.left.first << "/" << v.left.second << " at " << v.left.rot_y
+       << ", spheres " << v.right_sphere << "/" << v.left_sphere << ", red only " << v.red_only
+       << " at x " << v.red_x << ", cyan only " << v.cyan_only << " at x " << v.cyan_x;
+}
+
+AnaglyphView ReadAnaglyph(const ClientImage& image) {
+  AnaglyphView v;
+  const Projection right = EyeProjection(image.client, Eye::kRight);
+  const Projection left = EyeProjection(image.client, Eye::kLeft);
+  const ClientImage red = image.Only(kRedChannel), cyan = image.Only(kCyanChannels);
+  v.right = FitKnots(red, right, 0);
+  v.left = FitKnots(cyan, left, 0);
+  v.right_sphere = SphereFit(red, right, kFixedSphere);
+  v.left_sphere = SphereFit(cyan, left, kFixedSphere);
+  // Above the settings panel's strip.
+  for (int y = 0; y < image.client.height - 41; ++y) {
+    for (int x = 0; x < image.client.width; ++x) {
+      const std::uint32_t p = image.screen.at(image.client.x + x, image.client.y + y);
+      if (RedOnly(p)) {
+        ++v.red_only;
+        v.red_x += x;
+      } else if (CyanOnly(p)) {
+        ++v.cyan_only;
+        v.cyan_x += x;
+      }
+    }
+  }
+  if (v.red_only > 0) v.red_x /= v.red_only;
+  if (v.cyan_only > 0) v.cyan_x /= v.cyan_only;
+  return v;
+}
+
 class WineViewerTest : public ::testing::Test {
  protected:
+  // On an X server of this screen, with openbox or without: scripts/wine-run.sh picks the
+  // set-up from that.
+  explicit WineViewerTest(const std::string& screen = "1280x1024x24", bool window_manager = false)
+      : server_(screen) {
+    if (window_manager) openbox_ = std::make_unique<WindowManager>(server_.display());
+  }
+
   static void SetUpTestSuite() { BuildKnot(); }
 
   void SetUp() override {
@@ -287,12 +394,38 @@ class WineViewerTest : public ::testing::Test {
     EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
   }
 
+  // The X window Wine keeps for the viewer's window.
+  static Window XWindowOf(const ProbeAnswer& window) {
+    return std::strtoul(window.values.at("xwindow").c_str(), nullptr, 16);
+  }
+
+  // Whether the rate caption changes within a few seconds, as it does every 500 ms while
+  // frames are drawn.
+  bool CaptionMoves(Window window) {
+    const std::string first = WindowTitle(dpy_, window);
+    return WaitUntil([&] { return WindowTitle(dpy_, window) != first; }, seconds(10));
+  }
+
+  // A picture of the client area that passes the check, taken again until one does.
+  template <typename Check>
+  ClientImage WaitForPicture(const Rect& client, Check&& check) {
+    ClientImage image;
+    WaitUntil(
+        [&] {
+          image = CaptureClient(dpy_, client);
+          return check(image);
+        },
+        seconds(30));
+    return image;
+  }
+
   // The test's own X server, made the default before the test's connection to it is opened.
   struct DefaultXServer : PrivateXServer {
-    DefaultXServer() { MakeDefault(); }
+    explicit DefaultXServer(const std::string& screen) : PrivateXServer(screen) { MakeDefault(); }
   };
   DefaultXServer server_;
   XConnection dpy_;
+  std::unique_ptr<WindowManager> openbox_;
 };
 
 TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProjectionPutsIt) {
@@ -453,48 +586,209 @@ TEST_F(WineViewerTest, WithoutOpenGL32TheErrorBoxShowsAndTheExitIsClean) {
       << viewer.Stderr();
 }
 
-// The pixel buffer asks for a single-buffered pbuffer with 8 alpha bits. On this Mesa with
-// Xvfb such a pbuffer fails its first flush with an X BadMatch (MIT-SHM's X_ShmPutImage, or
-// X_PutImage without MIT-SHM), which the GL driver's own X connection reports and ends the
-// process with status 1: the limit is the X server's and the driver's, the same for a native GLX
-// program. What must not happen is a hang: no error box, no debugger dialog, no frozen window.
-TEST_F(WineViewerTest, StereoOnThisXServerEndsOrRunsButNeverHangs) {
-  ViewerProcess viewer({"-stereo"}, {}, WinePrefix());
-  bool captioned = false;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        if (!viewer.Running()) return true;
-        captioned = std::regex_match(Probe("window", "Lorvane").values["caption"], kRateCaption);
-        return captioned;
-      },
-      seconds(60)))
-      << viewer.Stderr();
-  EXPECT_FALSE(Probe("window", "Fehler").found);
-  if (captioned) {
-    // A server and driver without the limit: the anaglyph runs and closes as in mono.
-    CloseViewer(viewer);
-    return;
-  }
-  EXPECT_EQ(viewer.WaitExit(seconds(1)), 1) << viewer.Stderr();
-  EXPECT_NE(viewer.Stderr().find("BadMatch"), std::string::npos) << viewer.Stderr();
+// The two set-ups scripts/wine-run.sh makes: a virtual desktop where no window manager runs,
+// the window manager's own windows where one does.
+struct WineSetup {
+  const char* name;
+  bool window_manager;
+};
+
+void PrintTo(const WineSetup& setup, std::ostream* out) { *out << setup.name; }
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
-// "s" in a running mono viewer makes the same pixel buffer: the same end, or the anaglyph.
-TEST_F(WineViewerTest, StereoKeyOnThisXServerEndsOrRunsButNeverHangs) {
+class WineSetupTest : public WineViewerTest, public ::testing::WithParamInterface<WineSetup> {
+ protected:
+  WineSetupTest() : WineViewerTest("1280x1024x24", GetParam().window_manager) {}
+
+  // Starts the viewer and waits until its frames run; its X window.
+  Window StartRunning(std::unique_ptr<ViewerProcess>& viewer,
+                      const std::vector<std::string>& args = {}) {
+    window_ = StartViewer(viewer, args);
+    if (!window_.found) return 0;
+    const Window xwindow = XWindowOf(window_);
+    EXPECT_NE(xwindow, 0u);
+    const Rect client = ClientRect(window_);
+    MovePointer(dpy_, client.x + 100, client.y + 100);
+    return xwindow;
+  }
+
+  // The window's own close: the window manager's WM_DELETE_WINDOW where one runs, the close
+  // button's message on the desktop.
+  void CloseAsAUserDoes(ViewerProcess& viewer, Window window) {
+    const auto start = std::chrono::steady_clock::now();
+    if (GetParam().window_manager) {
+      RequestClose(dpy_, window);
+    } else {
+      EXPECT_TRUE(Probe("close", "Lorvane").found);
+    }
+    ExpectCleanEnd(viewer, start, "the close");
+  }
+
+  void ExpectCleanEnd(ViewerProcess& viewer, std::chrono::steady_clock::time_point start,
+                      const char* what) {
+    EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+    std::printf("wine: %s: %s ended the viewer in %.0f ms\n", GetParam().name, what,
+                MillisecondsSince(start));
+  }
+
+  ProbeAnswer window_;
+};
+
+// -stereo shows the anaglyph; "s" goes to mono and back, and any number of presses keeps the one
+// pixel buffer made first.
+TEST_P(WineSetupTest, StereoShowsTheAnaglyphAndTheKeyTogglesItWithOnePixelBuffer) {
+  const int before = GlxDrawables(dpy_);
+  std::unique_ptr<ViewerProcess> viewer;
+  const Window xwindow = StartRunning(viewer, {"-stereo"});
+  ASSERT_NE(xwindow, 0u);
+  EXPECT_EQ(window_.values.at("zoomed"), "1");
+  const Rect client = ClientRect(window_);
+  EXPECT_EQ(client.width, 1280);
+  const auto anaglyph = [](const ClientImage& image) { return ReadAnaglyph(image).Shows(); };
+  const Projection mono = MonoProjection(client);
+  const auto grey = [&](const ClientImage& image) {
+    const KnotsFit knots = FitKnots(image, mono, 0);
+    return std::min(knots.first, knots.second) > 0.97 && ReadAnaglyph(image).red_only < 50;
+  };
+  const AnaglyphView first = ReadAnaglyph(WaitForPicture(client, anaglyph));
+  EXPECT_TRUE(first.Shows()) << ::testing::PrintToString(first);
+  // The window's drawable and the pixel buffer's pbuffer, at least.
+  const int drawables = GlxDrawables(dpy_);
+  EXPECT_GE(drawables, before + 2);
+
+  bool stereo = true;
+  for (const std::string keys : {"s", "s", "sss", "s"}) {
+    SCOPED_TRACE(keys);
+    TypeText(dpy_, 0, keys);
+    if (keys.size() % 2 == 1) stereo = !stereo;
+    const ClientImage image = WaitForPicture(client, [&](const ClientImage& picture) {
+      return stereo ? anaglyph(picture) : grey(picture);
+    });
+    if (stereo) {
+      const AnaglyphView view = ReadAnaglyph(image);
+      EXPECT_TRUE(view.Shows()) << ::testing::PrintToString(view);
+    } else {
+      EXPECT_TRUE(grey(image));
+    }
+    EXPECT_EQ(GlxDrawables(dpy_), drawables);
+  }
+  CloseAsAUserDoes(*viewer, xwindow);
+}
+
+// The form has no menu: Alt or F10 alone must not put it in the menu loop, where frames stop and
+// a close waits. Alt+Space opens the system menu and Alt+F4 closes, as on Windows (under a
+// window manager, its own bindings for them).
+TEST_P(WineSetupTest, AltOrF10AloneLeaveTheFramesRunningAltSpaceOpensTheMenuAltF4Closes) {
+  std::unique_ptr<ViewerProcess> viewer;
+  const Window xwindow = StartRunning(viewer);
+  ASSERT_NE(xwindow, 0u);
+  for (const KeySym key : {XK_Alt_L, XK_F10, XK_Alt_L, XK_F10}) {
+    SCOPED_TRACE(XKeysymToString(key));
+    PressKeysym(dpy_, 0, key);
+    EXPECT_TRUE(CaptionMoves(xwindow));
+    EXPECT_FALSE(Probe("menu", "-").found);
+  }
+  // The viewer's own keys still arrive: "t" hides the panel.
+  TypeText(dpy_, 0, "t");
+  EXPECT_TRUE(WaitUntil([&] { return !PanelVisible(Probe("window", "Lorvane")); }, seconds(10)));
+
+  // A window manager keeps Alt+Space for its own window menu (openbox does); on Wine's desktop
+  // it opens the form's system menu.
+  if (!GetParam().window_manager) {
+    PressChord(dpy_, XK_Alt_L, XK_space);
+    EXPECT_TRUE(WaitUntil([&] { return Probe("menu", "-").found; }, seconds(10)));
+    // The first Escape closes the menu, the second leaves the menu loop.
+    PressKeysym(dpy_, 0, XK_Escape);
+    PressKeysym(dpy_, 0, XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !Probe("menu", "-").found; }, seconds(10)));
+    EXPECT_TRUE(CaptionMoves(xwindow));
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  PressChord(dpy_, XK_Alt_L, XK_F4);
+  ExpectCleanEnd(*viewer, start, "Alt+F4");
+}
+
+// Another X client destroys the viewer's X window: Wine keeps the Win32 window, and the viewer
+// ends as a close does, as the Linux edition does.
+TEST_P(WineSetupTest, AWindowDestroyedByAnotherClientEndsTheViewerAsACloseDoes) {
+  std::unique_ptr<ViewerProcess> viewer;
+  const Window xwindow = StartRunning(viewer);
+  ASSERT_NE(xwindow, 0u);
+  ASSERT_TRUE(CaptionMoves(xwindow));
+  const auto start = std::chrono::steady_clock::now();
+  XDestroyWindow(dpy_, xwindow);
+  XSync(dpy_, False);
+  ExpectCleanEnd(*viewer, start, "the lost window");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineSetupTest,
+                         ::testing::Values(WineSetup{"VirtualDesktop", false},
+                                           WineSetup{"WindowManager", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class WineWindowManagerTest : public WineViewerTest {
+ protected:
+  WineWindowManagerTest() : WineViewerTest("1280x1024x24", true) {}
+};
+
+// A maximise toggle followed at once by a resize, as a pager or a user's double click and drag
+// make them, twenty times: the frames go on after every one.
+TEST_F(WineWindowManagerTest, MaximiseTogglesFollowedByResizesNeverStopTheFrames) {
+  std::unique_ptr<ViewerProcess> viewer;
+  const ProbeAnswer window = StartViewer(viewer);
+  ASSERT_TRUE(window.found);
+  const Window xwindow = XWindowOf(window);
+  ASSERT_NE(xwindow, 0u);
+  XEvent toggle{};
+  toggle.xclient.type = ClientMessage;
+  toggle.xclient.window = xwindow;
+  toggle.xclient.message_type = XInternAtom(dpy_, "_NET_WM_STATE", False);
+  toggle.xclient.format = 32;
+  toggle.xclient.data.l[0] = 2;  // toggle
+  toggle.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  toggle.xclient.data.l[2] =
+      static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  toggle.xclient.data.l[3] = 2;  // from a pager
+  for (int i = 1; i <= 20; ++i) {
+    XSendEvent(dpy_, DefaultRootWindow(dpy_.get()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &toggle);
+    XResizeWindow(dpy_, xwindow, 1280, 1024);
+    XSync(dpy_, False);
+    ASSERT_TRUE(CaptionMoves(xwindow))
+        << "after toggle " << i << ": " << WindowTitle(dpy_, xwindow);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  RequestClose(dpy_, xwindow);
+  EXPECT_EQ(viewer->WaitExit(seconds(20)), 0) << viewer->Stderr();
+  std::printf("wine: WindowManager: the close after the toggles ended the viewer in %.0f ms\n",
+              MillisecondsSince(start));
+}
+
+class WineSmallScreenTest : public WineViewerTest {
+ protected:
+  WineSmallScreenTest() : WineViewerTest("1024x768x24", false) {}
+};
+
+// Without a window manager the virtual desktop is as large as the screen: the maximised window
+// fills it, and the scene is where the projection for that client area puts it.
+TEST_F(WineSmallScreenTest, TheVirtualDesktopTakesTheScreensSize) {
   std::unique_ptr<ViewerProcess> viewer;
   const ProbeAnswer window = StartViewer(viewer);
   ASSERT_TRUE(window.found);
   const Rect client = ClientRect(window);
-  MovePointer(dpy_, client.x + 100, client.y + 100);
-  TypeText(dpy_, 0, "s");
-  const int status = viewer->WaitExit(seconds(10));
-  if (status == -2) {
-    EXPECT_TRUE(std::regex_match(Probe("window", "Lorvane").values["caption"], kRateCaption));
-    CloseViewer(*viewer);
-    return;
-  }
-  EXPECT_EQ(status, 1) << viewer->Stderr();
-  EXPECT_NE(viewer->Stderr().find("BadMatch"), std::string::npos) << viewer->Stderr();
+  EXPECT_EQ(client.x, 0);
+  EXPECT_EQ(client.width, 1024);
+  EXPECT_EQ(client.y + client.height, 768);
+  const Projection p = MonoProjection(client);
+  const KnotsFit knots = CaptureFitted(dpy_, client, p, 0).knots;
+  EXPECT_GT(std::min(knots.first, knots.second), 0.97) << knots.first << "/" << knots.second;
+  CloseViewer(*viewer);
 }
 
 TEST(WineViewerBinary, ImportsNoOpenGLLibrary) {
