@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/private_x_server.h"
+#include "support/shell.h"
 #include "support/viewer_process.h"
 
 namespace {
@@ -240,11 +241,12 @@ class Soak {
   }
 
   void OtherKey() {
-    static const KeySym kSpecial[] = {XK_Escape, XK_Return, XK_Tab};
+    // F10 and Alt alone are the Windows keys to a menu bar, which the form does not have.
+    static const KeySym kSpecial[] = {XK_Escape, XK_Return, XK_Tab, XK_F10, XK_Alt_L};
     static const char kPrintable[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZaehijklmnopquwxyz0123456789!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ ";
     if (Uniform(0, 4) == 0) {
-      Key(kSpecial[Uniform(0, 2)]);
+      Key(kSpecial[Uniform(0, 4)]);
     } else {
       Key(static_cast<unsigned char>(kPrintable[Uniform(0, sizeof kPrintable - 2)]));
     }
@@ -417,7 +419,22 @@ class Soak {
 struct SoakCase {
   const char* name;
   bool window_manager;
+  bool wine = false;  // lorvane.exe with -stereo under Wine (tests/wine builds this file too)
 };
+
+#ifdef LORVANE_WINE_RUN
+// Through scripts/wine-run.sh in the Windows build's Wine prefix, whose server must not carry
+// another test's display.
+std::vector<std::string> WineLauncher() { return {LORVANE_WINE_RUN, LORVANE_WINE_PREFIX}; }
+void StopWineServer() {
+  Shell("WINEPREFIX='" LORVANE_WINE_PREFIX
+        "' wineserver -k 2>/dev/null; WINEPREFIX='" LORVANE_WINE_PREFIX
+        "' wineserver -w 2>/dev/null");
+}
+#else
+std::vector<std::string> WineLauncher() { return {}; }
+void StopWineServer() {}
+#endif
 
 void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.name; }
 
@@ -441,8 +458,14 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
   // glibc's dynamic thresholds would keep the driver's freed frame buffers resident, as a
   // high-water mark that depends on the order the window sizes came in; fixed ones hand them
   // back, so that what stays resident is what is live.
-  ViewerProcess viewer({}, {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:"
-                            "glibc.malloc.trim_threshold=65536:glibc.malloc.top_pad=0"});
+  // Under Wine the same tunables reach the Linux side's glibc, which the GL driver allocates
+  // from: memory is measured like with like.
+  const bool wine = GetParam().wine;
+  if (wine) StopWineServer();
+  ViewerProcess viewer(wine ? std::vector<std::string>{"-stereo"} : std::vector<std::string>{},
+                       {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:"
+                        "glibc.malloc.trim_threshold=65536:glibc.malloc.top_pad=0"},
+                       wine ? WineLauncher() : std::vector<std::string>{});
   const Window window = WaitForWindow(dpy, viewer, "Lorvane [", kEventLimit);
   ASSERT_NE(window, 0u) << viewer.Stderr();
 
@@ -504,15 +527,25 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
     EXPECT_LT(final_kb - baseline_kb, kMaxGrowthKb) << "seed " << seed;
   }
 
+  const auto close_start = Clock::now();
   RequestClose(dpy, window);
   EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
+  std::printf("soak: the close ended the viewer in %.0f ms\n",
+              std::chrono::duration<double, std::milli>(Clock::now() - close_start).count());
   // Everything the viewer has to say goes to stderr; under this input it has nothing to say.
   EXPECT_EQ(viewer.Stderr(), "");
+  if (wine) StopWineServer();
 }
 
+#ifdef LORVANE_WINE_RUN
+// Where a window manager runs: the set-up in which the Windows edition's -stereo works.
+INSTANTIATE_TEST_SUITE_P(Wine, SoakTest, ::testing::Values(SoakCase{"WineWithOpenbox", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#else
 INSTANTIATE_TEST_SUITE_P(Viewer, SoakTest,
                          ::testing::Values(SoakCase{"WithOpenbox", true},
                                            SoakCase{"WithoutWindowManager", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
