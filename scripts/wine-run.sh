@@ -42,6 +42,19 @@ fi
 
 # Wine's commands below leave its server running, which must not hold the lock.
 reg() { wine reg "$@" >/dev/null 2>&1 9>&-; }
+# The X11 driver's depth, and the desktop for the set-up.
+apply_setup() {
+  reg add 'HKCU\Software\Wine\X11 Driver' /v ScreenDepth /d 32 /f
+  reg add 'HKCU\Software\Wine\AppDefaults\explorer.exe\X11 Driver' /v ScreenDepth /d 24 /f
+  if [ "$setup" = managed ]; then
+    reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f || true
+  else
+    # A desktop of its own for each size: Wine keeps a desktop's display mode by its name.
+    reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "${setup#desktop }" /f
+    reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "${setup#desktop }" /d "${setup#desktop }" /f
+  fi
+  echo "$setup" >"$prefix/.lorvane-setup"
+}
 mkdir -p "$(dirname "$prefix")"
 (
   flock 9
@@ -50,20 +63,13 @@ mkdir -p "$(dirname "$prefix")"
     WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1 9>&-
     # A crashing program ends; no debugger dialog waits for a user who is not there.
     reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    apply_setup
+    # Wine records the display's adapters as it boots: booting again in the set-up leaves
+    # nothing for a program's first start to change in the registry.
+    WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -r >/dev/null 2>&1 9>&-
     wineserver -w 9>&-
     touch "$prefix/.lorvane-ready"
   fi
-  if [ "$(cat "$prefix/.lorvane-setup" 2>/dev/null)" != "$setup" ]; then
-    reg add 'HKCU\Software\Wine\X11 Driver' /v ScreenDepth /d 32 /f
-    reg add 'HKCU\Software\Wine\AppDefaults\explorer.exe\X11 Driver' /v ScreenDepth /d 24 /f
-    if [ "$setup" = managed ]; then
-      reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f || true
-    else
-      # A desktop of its own for each size: Wine keeps a desktop's display mode by its name.
-      reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "${setup#desktop }" /f
-      reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "${setup#desktop }" /d "${setup#desktop }" /f
-    fi
-    echo "$setup" >"$prefix/.lorvane-setup"
-  fi
+  if [ "$(cat "$prefix/.lorvane-setup" 2>/dev/null)" != "$setup" ]; then apply_setup; fi
 ) 9>"$prefix.lock"
 exec wine "$@"

@@ -1,8 +1,10 @@
 // lorvane.exe, the Windows edition, as a user runs it under Wine on an X server: its maximised
 // window and caption, the scene where the mono projection puts it, keys, a drag, the close, the
-// error box without opengl32, and -stereo on this X server. Pixels and input go through the X
-// server; what only Win32 knows (maximised state, child windows, the box's text) comes from
-// win32_probe.exe, run in the same Wine prefix.
+// error box without opengl32; and in both set-ups scripts/wine-run.sh makes (a virtual desktop
+// without a window manager, openbox's own windows with one) the anaglyph, the keys around the
+// system menu and a window lost to another X client. Pixels and input go through the X server;
+// what only Win32 knows (maximised state, child windows, the box's text, an open menu) comes
+// from win32_probe.exe, run in the same Wine prefix.
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
 #include <X11/Xlib.h>
