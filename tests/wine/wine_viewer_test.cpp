@@ -401,11 +401,10 @@ class WineViewerTest : public ::testing::Test {
     return std::strtoul(window.values.at("xwindow").c_str(), nullptr, 16);
   }
 
-  // Whether the rate caption changes within a few seconds, as it does every 500 ms while
-  // frames are drawn.
+  // Whether the rate caption changes, as it does every 500 ms while frames are drawn.
   bool CaptionMoves(Window window) {
     const std::string first = WindowTitle(dpy_, window);
-    return WaitUntil([&] { return WindowTitle(dpy_, window) != first; }, seconds(10));
+    return WaitUntil([&] { return WindowTitle(dpy_, window) != first; }, kEventLimit);
   }
 
   // A picture of the client area that passes the check, taken again until one does.
@@ -417,7 +416,7 @@ class WineViewerTest : public ::testing::Test {
           image = CaptureClient(dpy_, client);
           return check(image);
         },
-        seconds(30));
+        kEventLimit);
     return image;
   }
 
@@ -632,7 +631,7 @@ class WineSetupTest : public WineViewerTest, public ::testing::WithParamInterfac
 
   void ExpectCleanEnd(ViewerProcess& viewer, std::chrono::steady_clock::time_point start,
                       const char* what) {
-    EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+    EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
     std::printf("wine: %s: %s ended the viewer in %.0f ms\n", GetParam().name, what,
                 MillisecondsSince(start));
   }
@@ -696,17 +695,17 @@ TEST_P(WineSetupTest, AltOrF10AloneLeaveTheFramesRunningAltSpaceOpensTheMenuAltF
   }
   // The viewer's own keys still arrive: "t" hides the panel.
   TypeText(dpy_, 0, "t");
-  EXPECT_TRUE(WaitUntil([&] { return !PanelVisible(Probe("window", "Lorvane")); }, seconds(10)));
+  EXPECT_TRUE(WaitUntil([&] { return !PanelVisible(Probe("window", "Lorvane")); }, kEventLimit));
 
   // A window manager keeps Alt+Space for its own window menu (openbox does); on Wine's desktop
   // it opens the form's system menu.
   if (!GetParam().window_manager) {
     PressChord(dpy_, XK_Alt_L, XK_space);
-    EXPECT_TRUE(WaitUntil([&] { return Probe("menu", "-").found; }, seconds(10)));
+    EXPECT_TRUE(WaitUntil([&] { return Probe("menu", "-").found; }, kEventLimit));
     // The first Escape closes the menu, the second leaves the menu loop.
     PressKeysym(dpy_, 0, XK_Escape);
     PressKeysym(dpy_, 0, XK_Escape);
-    EXPECT_TRUE(WaitUntil([&] { return !Probe("menu", "-").found; }, seconds(10)));
+    EXPECT_TRUE(WaitUntil([&] { return !Probe("menu", "-").found; }, kEventLimit));
     EXPECT_TRUE(CaptionMoves(xwindow));
   }
 
@@ -767,7 +766,7 @@ TEST_F(WineWindowManagerTest, MaximiseTogglesFollowedByResizesNeverStopTheFrames
   }
   const auto start = std::chrono::steady_clock::now();
   RequestClose(dpy_, xwindow);
-  EXPECT_EQ(viewer->WaitExit(seconds(20)), 0) << viewer->Stderr();
+  EXPECT_EQ(viewer->WaitExit(kEventLimit), 0) << viewer->Stderr();
   std::printf("wine: WindowManager: the close after the toggles ended the viewer in %.0f ms\n",
               MillisecondsSince(start));
 }
