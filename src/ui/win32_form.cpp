@@ -164,6 +164,7 @@ void TForm::ShowMaximized() {
   window_->shown = true;
   ShowWindow(window_->hwnd, SW_SHOWMAXIMIZED);
   UpdateWindow(window_->hwnd);
+  window_->had_x_window = GetPropW(window_->hwnd, kWineXWindow) != nullptr;
   SetTimer(window_->hwnd, kLossTimer, kLossCheckMs, nullptr);
 }
 
