@@ -149,11 +149,12 @@ TEST_F(ViewerTest, RestoredUnderAWindowManagerTheFrameHasTheRestoredBounds) {
   XSendEvent(dpy, DefaultRootWindow(dpy.get()), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &restore);
   XSync(dpy, False);
+  // openbox resizes the frame and the client in it by separate requests: wait for both.
   WindowGeometry frame;
   WaitUntil(
       [&] {
         frame = FrameOf(dpy, window);
-        return frame.width < 1000;
+        return frame.width < 1000 && GeometryOf(dpy, window).width < 1000;
       },
       kEventLimit);
   EXPECT_EQ(frame.x, 319);

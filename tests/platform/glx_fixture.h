@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,12 +28,14 @@ inline constexpr const char* kNoDisplay =
     "with DISPLAY=:91";
 
 // Xvfb refuses a connection now and then (EAGAIN) when connections follow each other
-// closely, as they do from test to test: try again a little later.
+// closely, as they do from test to test: try again a little later, for as long as a loaded
+// machine can make it take.
 inline Display* ConnectToDisplay() {
-  Display* dpy = nullptr;
-  for (int attempt = 0; attempt < 100 && dpy == nullptr; ++attempt) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  Display* dpy = XOpenDisplay(nullptr);
+  while (dpy == nullptr && std::chrono::steady_clock::now() < give_up) {
+    usleep(10000);
     dpy = XOpenDisplay(nullptr);
-    if (dpy == nullptr) usleep(10000);
   }
   return dpy;
 }
