@@ -137,11 +137,20 @@ class Soak {
   // state is reached step by step, each step waited for and the mode seen in the picture,
   // never assumed; 0 when the viewer cannot be brought there (RestFault() says why).
   long ResidentKbAtRest(pid_t pid) {
-    // Keys reach the window only once it is viewable (and focused) again: map it, which a
-    // window manager takes as a restore, out of the maximised state, and wait until it shows.
-    XMapWindow(dpy_, window_);
-    ++counts_.window_requests;
+    // Keys reach the window only once it is viewable (and focused) again, whatever the random
+    // input left it in. openbox may answer the client's own map of an iconified window by
+    // marking it as demanding attention instead, but honours a pager's activation.
+    if (managed_) {
+      SendMessage("_NET_ACTIVE_WINDOW", 2, CurrentTime, 0, 0, 0);
+    } else {
+      XMapWindow(dpy_, window_);
+      ++counts_.window_requests;
+    }
+    XSync(dpy_, False);
     minimised_ = false;
+    if (!SettleUntil([&] { return GeometryOf(dpy_, window_).mapped; })) {
+      return Fault("the window never showed again");
+    }
     if (managed_) {
       SendState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
       maximised_ = false;
@@ -326,8 +335,47 @@ class Soak {
     return true;
   }
 
+  // Says what went wrong at rest, with the window's geometry and its states then; 0.
   long Fault(const std::string& what) {
-    rest_fault_ = what + " (" + Caption() + ")";
+    const WindowGeometry g = GeometryOf(dpy_, window_);
+    rest_fault_ = what + ": the window " + (g.mapped ? "viewable" : "not viewable") + " at " +
+                  std::to_string(g.x) + ", " + std::to_string(g.y) + ", " +
+                  std::to_string(g.width) + " x " + std::to_string(g.height) + ", states";
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, window_, XInternAtom(dpy_, "_NET_WM_STATE", False), 0, 16, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(dpy_, reinterpret_cast<const Atom*>(data)[i]);
+        rest_fault_ += std::string(" ") + (name != nullptr ? name : "?");
+        if (name != nullptr) XFree(name);
+      }
+    }
+    if (data != nullptr) XFree(data);
+    rest_fault_ += ", caption \"" + Caption() + "\"";
+    // A window manager's menu or move is a grab of the keyboard, and an override-redirect window.
+    const int grab = XGrabKeyboard(dpy_, DefaultRootWindow(dpy_), False, GrabModeAsync,
+                                   GrabModeAsync, CurrentTime);
+    if (grab == GrabSuccess) XUngrabKeyboard(dpy_, CurrentTime);
+    rest_fault_ += grab == AlreadyGrabbed ? ", the keyboard grabbed" : ", the keyboard free";
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    int popups = 0;
+    if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &n) != 0) {
+      for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(dpy_, children[i], &a) && a.override_redirect &&
+            a.map_state == IsViewable && a.width > 1) {
+          ++popups;
+        }
+      }
+    }
+    if (children != nullptr) XFree(children);
+    rest_fault_ += ", " + std::to_string(popups) + " override-redirect windows shown";
     return 0;
   }
 
