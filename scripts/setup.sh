@@ -37,7 +37,8 @@ pictures=("${viewer[@]}" "${display[@]}" xdotool librsvg2-bin imagemagick xxd)
 bench=("${viewer[@]}" "${display[@]}" libxtst-dev gnuplot-nox)
 
 usage() {
-  sed -n '2,14s/^# \{0,1\}//p' "$0" >&2
+  # The comment at the top of this file.
+  awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2
   exit 2
 }
 [ $# -gt 0 ] || usage
