@@ -141,6 +141,12 @@ class Soak {
     // input left it in. openbox may answer the client's own map of an iconified window by
     // marking it as demanding attention instead, but honours a pager's activation.
     if (managed_) {
+      // A pager shows the window's desktop first (openbox's menus can send it to another one,
+      // and it activates no window there).
+      const long desktop = CardinalOf(window_, "_NET_WM_DESKTOP");
+      if (desktop >= 0 && desktop != 0xFFFFFFFFL) {
+        SendMessage("_NET_CURRENT_DESKTOP", desktop, CurrentTime, 0, 0, 0, DefaultRootWindow(dpy_));
+      }
       SendMessage("_NET_ACTIVE_WINDOW", 2, CurrentTime, 0, 0, 0);
     } else {
       XMapWindow(dpy_, window_);
@@ -152,7 +158,12 @@ class Soak {
       return Fault("the window never showed again");
     }
     if (managed_) {
+      // Maximised and restored through the window manager, each change waited for: a window
+      // that maximised itself (Wine's, zoomed by Win32 under openbox) takes a size only then.
+      SendState(1, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+      if (!SettleUntil([&] { return Maximised(); })) return Fault("the window never maximised");
       SendState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+      if (!SettleUntil([&] { return !Maximised(); })) return Fault("the window stayed maximised");
       maximised_ = false;
     }
     MoveResize(320, 240);
@@ -335,6 +346,43 @@ class Soak {
     return true;
   }
 
+  // A CARDINAL property of a window, -1 when it has none.
+  long CardinalOf(Window window, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, name, False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1) {
+      value = static_cast<long>(*reinterpret_cast<const unsigned long*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    return value;
+  }
+
+  // The window manager's maximised state, both ways, as the window's _NET_WM_STATE says.
+  bool Maximised() {
+    const Atom vert = XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horz = XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int found = 0;
+    if (XGetWindowProperty(dpy_, window_, XInternAtom(dpy_, "_NET_WM_STATE", False), 0, 16, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      for (unsigned long i = 0; i < count; ++i) {
+        const Atom a = reinterpret_cast<const Atom*>(data)[i];
+        found += a == vert || a == horz;
+      }
+    }
+    if (data != nullptr) XFree(data);
+    return found == 2;
+  }
+
   // Says what went wrong at rest, with the window's geometry and its states then; 0.
   long Fault(const std::string& what) {
     const WindowGeometry g = GeometryOf(dpy_, window_);
@@ -355,7 +403,10 @@ class Soak {
       }
     }
     if (data != nullptr) XFree(data);
-    rest_fault_ += ", caption \"" + Caption() + "\"";
+    rest_fault_ += ", on desktop " + std::to_string(CardinalOf(window_, "_NET_WM_DESKTOP")) +
+                   " of which " +
+                   std::to_string(CardinalOf(DefaultRootWindow(dpy_), "_NET_CURRENT_DESKTOP")) +
+                   " is shown, caption \"" + Caption() + "\"";
     // A window manager's menu or move is a grab of the keyboard, and an override-redirect window.
     const int grab = XGrabKeyboard(dpy_, DefaultRootWindow(dpy_), False, GrabModeAsync,
                                    GrabModeAsync, CurrentTime);
@@ -428,10 +479,11 @@ class Soak {
     Settle(milliseconds(Uniform(100, 800)));
   }
 
-  void SendMessage(const char* type, long l0, long l1, long l2, long l3, long l4) {
+  void SendMessage(const char* type, long l0, long l1, long l2, long l3, long l4,
+                   Window about = 0) {
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
+    event.xclient.window = about != 0 ? about : window_;
     event.xclient.message_type = XInternAtom(dpy_, type, False);
     event.xclient.format = 32;
     const long data[5] = {l0, l1, l2, l3, l4};
