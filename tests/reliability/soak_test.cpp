@@ -3,8 +3,9 @@
 // restore, maximise and restore, anaglyph and panel toggled, then a close. It must never die,
 // never stall, exit with status 0, and hold its resident memory.
 //
-//   LORVANE_SOAK_SECONDS  length of the measured random part (60 by default)
-//   LORVANE_SOAK_WARMUP_SECONDS  random input before the memory baseline (10 by default)
+//   LORVANE_SOAK_SECONDS  length of the measured random part (60 by default, 30 under Wine)
+//   LORVANE_SOAK_WARMUP_SECONDS  random input before the memory baseline (10 by default, 5
+//                         under Wine)
 //   LORVANE_SOAK_SEED     the seed to replay (printed by every run)
 //   LORVANE_SOAK_RSS=0    skips the memory check (a sanitizer's quarantine grows on purpose)
 #include <gtest/gtest.h>
@@ -541,9 +542,11 @@ void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.name; }
 class SoakTest : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
-  const long soak_seconds = EnvNumber("LORVANE_SOAK_SECONDS", 60);
+  // Under Wine, shorter: the Windows edition's soak runs beside the Linux one in CI.
+  const bool wine = GetParam().wine;
+  const long soak_seconds = EnvNumber("LORVANE_SOAK_SECONDS", wine ? 30 : 60);
   const auto seed = static_cast<std::uint32_t>(EnvNumber("LORVANE_SOAK_SEED", 20250101));
-  const long warmup_seconds = EnvNumber("LORVANE_SOAK_WARMUP_SECONDS", 10);
+  const long warmup_seconds = EnvNumber("LORVANE_SOAK_WARMUP_SECONDS", wine ? 5 : 10);
   const bool check_memory = EnvNumber("LORVANE_SOAK_RSS", 1) != 0;
   std::printf("soak: %s, seed %u, %ld s (LORVANE_SOAK_SEED and LORVANE_SOAK_SECONDS replay it)\n",
               GetParam().name, seed, soak_seconds);
@@ -560,7 +563,6 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
   // back, so that what stays resident is what is live.
   // Under Wine the same tunables reach the Linux side's glibc, which the GL driver allocates
   // from: memory is measured like with like.
-  const bool wine = GetParam().wine;
   if (wine) StopWineServer();
   ViewerProcess viewer(wine ? std::vector<std::string>{"-stereo"} : std::vector<std::string>{},
                        {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:"
