@@ -141,6 +141,16 @@ class Soak {
     // Keys reach the window only once it is viewable (and focused) again, whatever the random
     // input left it in. openbox may answer the client's own map of an iconified window by
     // marking it as demanding attention instead, but honours a pager's activation.
+    // A user's Escape, until the window manager lets go of the keyboard (random input can
+    // leave one of openbox's menus open, or a move by keys going on), or no key reaches the
+    // viewer.
+    if (!SettleUntil([&] {
+          if (KeyboardFree()) return true;
+          PressKeysym(dpy_, 0, XK_Escape);
+          return false;
+        })) {
+      return Fault("the keyboard stayed grabbed");
+    }
     if (managed_) {
       // A pager shows the window's desktop first (openbox's menus can send it to another one,
       // and it activates no window there).
@@ -347,6 +357,15 @@ class Soak {
     return true;
   }
 
+  // True when no other client holds the keyboard.
+  bool KeyboardFree() {
+    const int grab = XGrabKeyboard(dpy_, DefaultRootWindow(dpy_), False, GrabModeAsync,
+                                   GrabModeAsync, CurrentTime);
+    if (grab == GrabSuccess) XUngrabKeyboard(dpy_, CurrentTime);
+    XSync(dpy_, False);
+    return grab != AlreadyGrabbed;
+  }
+
   // A CARDINAL property of a window, -1 when it has none.
   long CardinalOf(Window window, const char* name) {
     Atom type = None;
@@ -409,10 +428,7 @@ class Soak {
                    std::to_string(CardinalOf(DefaultRootWindow(dpy_), "_NET_CURRENT_DESKTOP")) +
                    " is shown, caption \"" + Caption() + "\"";
     // A window manager's menu or move is a grab of the keyboard, and an override-redirect window.
-    const int grab = XGrabKeyboard(dpy_, DefaultRootWindow(dpy_), False, GrabModeAsync,
-                                   GrabModeAsync, CurrentTime);
-    if (grab == GrabSuccess) XUngrabKeyboard(dpy_, CurrentTime);
-    rest_fault_ += grab == AlreadyGrabbed ? ", the keyboard grabbed" : ", the keyboard free";
+    rest_fault_ += KeyboardFree() ? ", the keyboard free" : ", the keyboard grabbed";
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned n = 0;
