@@ -36,7 +36,12 @@ window_manager() {
 if window_manager; then
   setup=managed
 else
-  size=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p' | head -n 1)
+  # A display it cannot open ends it with a word, not silently as set -e would.
+  if ! info=$(xdpyinfo 2>&1); then
+    echo "wine-run.sh: cannot open the X display \"${DISPLAY:-}\": $info" >&2
+    exit 1
+  fi
+  size=$(sed -n '/^ *dimensions:/{s/^ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p;q}' <<<"$info")
   setup="desktop ${size:-1280x1024}"
 fi
 

@@ -4,12 +4,19 @@ set -euo pipefail
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$@"
 fi
-for n in $(seq 80 120); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it once it takes connections: two of these
+# started at once cannot pick the same one, and nothing runs before the server is up.
+# -noreset: by default the server resets whenever its last client leaves, and a client that
+# connects meanwhile is refused; the tests' short-lived X clients (wine-run.sh's xprop and
+# xdpyinfo, one Wine process after another) follow each other closely enough to meet that.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null || true' EXIT
+trap 'rm -f "$fifo"; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null || true' EXIT
+if ! read -r n <"$fifo"; then
+  echo "with_display.sh: Xvfb did not start (is the xvfb package installed?)" >&2
+  exit 1
+fi
 export DISPLAY=":$n"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 "$@"

@@ -52,7 +52,8 @@ PrivateXServer::PrivateXServer(const std::string& screen,
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> args = {
-      "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"};
+      "Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", screen,
+      "-nolisten", "tcp"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   pid_ = Spawn(args, fds[1]);
   close(fds[1]);
