@@ -51,9 +51,11 @@ PrivateXServer::PrivateXServer(const std::string& screen,
                                const std::vector<std::string>& extra_args) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args = {
-      "Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", screen,
-      "-nolisten", "tcp"};
+  // -noreset: a server that resets as its last client leaves refuses whoever connects
+  // meanwhile, as the next short-lived client (a Wine process, a probe) does.
+  std::vector<std::string> args = {"Xvfb",     "-displayfd", std::to_string(fds[1]),
+                                   "-noreset", "-screen",    "0",
+                                   screen,     "-nolisten",  "tcp"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   pid_ = Spawn(args, fds[1]);
   close(fds[1]);
