@@ -14,6 +14,7 @@
 # (lorvane.exe -stereo) dies on its first flush with an X BadMatch. Wine's desktop itself
 # (explorer.exe) cannot be made at that depth, so it keeps the screen's 24.
 set -euo pipefail
+trap 'echo "wine-run.sh: \"$BASH_COMMAND\" failed (line $LINENO)" >&2' ERR
 # Wine takes only an absolute prefix.
 prefix=$(realpath -m "$1")
 shift
