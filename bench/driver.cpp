@@ -718,8 +718,8 @@ int main(int argc, char** argv) {
   if (!config.results.empty()) {
     std::ofstream file(config.results);
     file << "# Lorvane benchmark results\n\n"
-         << "Written by `bench/run.sh`, one full run; the README's Benchmark section says how "
-            "to read it.\n\n```\n"
+         << "Written by `bench/run.sh`, one full run, and drawn into `results.png`; README.md "
+            "here says how to read it.\n\n```\n"
          << out << "```\n";
   }
   std::filesystem::remove_all(config.work);
