@@ -135,20 +135,7 @@ TEST_F(ViewerTest, RestoredUnderAWindowManagerTheFrameHasTheRestoredBounds) {
   const Window window = WaitForViewer(dpy, viewer);
   ASSERT_NE(window, 0u) << viewer.Stderr();
   ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, window).width >= 1270; }, kEventLimit));
-  XEvent restore{};
-  restore.xclient.type = ClientMessage;
-  restore.xclient.window = window;
-  restore.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
-  restore.xclient.format = 32;
-  restore.xclient.data.l[0] = 0;  // remove
-  restore.xclient.data.l[1] =
-      static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-  restore.xclient.data.l[2] =
-      static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-  restore.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(dpy, DefaultRootWindow(dpy.get()), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &restore);
-  XSync(dpy, False);
+  RequestMaximised(dpy, window, 0, 1);  // restore, as the application asks
   // openbox resizes the frame and the client in it by separate requests: wait for both.
   WindowGeometry frame;
   WaitUntil(

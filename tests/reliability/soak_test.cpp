@@ -498,15 +498,7 @@ class Soak {
 
   void SendMessage(const char* type, long l0, long l1, long l2, long l3, long l4,
                    Window about = 0) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = about != 0 ? about : window_;
-    event.xclient.message_type = XInternAtom(dpy_, type, False);
-    event.xclient.format = 32;
-    const long data[5] = {l0, l1, l2, l3, l4};
-    for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
-    XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    SendToWindowManager(dpy_, about != 0 ? about : window_, type, {l0, l1, l2, l3, l4});
     ++counts_.window_requests;
   }
 

@@ -198,6 +198,26 @@ void RequestClose(Display* dpy, Window window) {
   XSync(dpy, False);
 }
 
+void SendToWindowManager(Display* dpy, Window about, const char* type,
+                         const std::array<long, 5>& data) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = about;
+  event.xclient.message_type = XInternAtom(dpy, type, False);
+  event.xclient.format = 32;
+  for (std::size_t i = 0; i < data.size(); ++i) event.xclient.data.l[i] = data[i];
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+}
+
+void RequestMaximised(Display* dpy, Window window, long action, long source) {
+  SendToWindowManager(
+      dpy, window, "_NET_WM_STATE",
+      {action, static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+       static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), source, 0});
+  XSync(dpy, False);
+}
+
 ViewerProcess::ViewerProcess(const std::vector<std::string>& args,
                              const std::vector<std::string>& extra_env,
                              const std::vector<std::string>& prefix, const std::string& binary) {

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,14 @@ void TypeText(Display* dpy, Window focus, const std::string& text);
 
 // The window manager's close: WM_DELETE_WINDOW.
 void RequestClose(Display* dpy, Window window);
+
+// A window manager request about the window (an EWMH client message to the root window), as a
+// pager or the application itself sends it.
+void SendToWindowManager(Display* dpy, Window about, const char* type,
+                         const std::array<long, 5>& data);
+// _NET_WM_STATE for maximised both ways. action: 0 remove, 1 add, 2 toggle; source: 1 an
+// application, 2 a pager.
+void RequestMaximised(Display* dpy, Window window, long action, long source);
 
 class ViewerProcess;
 

@@ -745,20 +745,8 @@ TEST_F(WineWindowManagerTest, MaximiseTogglesFollowedByResizesNeverStopTheFrames
   ASSERT_TRUE(window.found);
   const Window xwindow = XWindowOf(window);
   ASSERT_NE(xwindow, 0u);
-  XEvent toggle{};
-  toggle.xclient.type = ClientMessage;
-  toggle.xclient.window = xwindow;
-  toggle.xclient.message_type = XInternAtom(dpy_, "_NET_WM_STATE", False);
-  toggle.xclient.format = 32;
-  toggle.xclient.data.l[0] = 2;  // toggle
-  toggle.xclient.data.l[1] =
-      static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-  toggle.xclient.data.l[2] =
-      static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-  toggle.xclient.data.l[3] = 2;  // from a pager
   for (int i = 1; i <= 20; ++i) {
-    XSendEvent(dpy_, DefaultRootWindow(dpy_.get()), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &toggle);
+    RequestMaximised(dpy_, xwindow, 2, 2);  // toggle, as a pager asks
     XResizeWindow(dpy_, xwindow, 1280, 1024);
     XSync(dpy_, False);
     ASSERT_TRUE(CaptionMoves(xwindow))
