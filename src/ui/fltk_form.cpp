@@ -9,11 +9,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/x11_visual.h"
@@ -91,7 +91,7 @@ WindowManagerSupport AskWindowManager() {
 }
 
 // How long a window manager that said it tells its frame's extents may take to tell them.
-constexpr int kFrameExtentsLimitMs = 2000;
+constexpr std::uint32_t kFrameExtentsLimitMs = 2000;
 
 // The frame's left, right, top and bottom extents the window manager will give the unmapped
 // window, asked for and waited on; false when it did not tell them in time.
@@ -115,15 +115,11 @@ bool RequestFrameExtents(Window window, long extents[4]) {
     return e->type == PropertyNotify && e->xproperty.window == w->window &&
            e->xproperty.atom == w->property;
   };
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const std::uint32_t start = Application::GetTickCount();
   for (;;) {
     XEvent event;
     if (XCheckIfEvent(fl_display, &event, matches, reinterpret_cast<XPointer>(&wanted))) break;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long waited =
-        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    const std::uint32_t waited = Application::GetTickCount() - start;
     if (waited >= kFrameExtentsLimitMs) return false;
     pollfd connection{ConnectionNumber(fl_display), POLLIN, 0};
     poll(&connection, 1, static_cast<int>(kFrameExtentsLimitMs - waited));
