@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/scene.h"
+#include "app/window_context.h"
 #include "clock.h"
 #include "core/camera.h"
 #include "core/command_line.h"
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr double kTickSeconds = 0.020;  // the viewer's Timer1
+constexpr const char* kCannotDraw = "lorvane_reference: cannot draw the viewer's frame here";
 
 struct Options {
   CommandLine viewer;  // the viewer's own arguments, read as the viewer reads them
@@ -91,22 +93,27 @@ class Renderer {
   Renderer(GlxContextLayer& layer, PlainXWindow& window, const CommandLine& viewer)
       : layer_(layer), window_(window), viewer_(viewer) {}
 
-  // FormShow's steps; false when the viewer's frame cannot be drawn here.
+  // FormShow's steps, through the viewer's own window-context path; false, with the reason
+  // said, when the viewer's frame cannot be drawn here.
   bool Start(int width, int height) {
-    dc_ = layer_.GetDC(window_);
-    PixelFormatRequest request;
-    request.double_buffer = true;
-    request.color_bits = ColorBitsForScreenDepth(layer_.ScreenBitsPerPixel());
-    request.depth_bits = 24;
-    rc_ = CreateRenderingContext(layer_, dc_, request);
-    if (dc_ == DeviceContext::kNone || rc_ == RenderContext::kNone ||
-        !ActivateRenderingContext(layer_, dc_, rc_))
-      return false;
+    switch (OpenWindowContext(layer_, window_, dc_, rc_)) {
+      case WindowContextStatus::kCurrent:
+        break;
+      case WindowContextStatus::kNoLibraries:
+        std::fprintf(stderr, "%s: the GL library cannot be loaded\n", kCannotDraw);
+        return false;
+      case WindowContextStatus::kNoContext:
+        std::fprintf(stderr, "%s: no GL context on the window\n", kCannotDraw);
+        return false;
+    }
     const FrustumTopResult top = FrustumTop(scene_.aperture, scene_.znear, scene_.focal);
     if (viewer_.stereo) {
-      ResizeStereo(layer_, dc_, rc_, pixel_buffer_, width, height, top, scene_.znear, scene_.zfar,
-                   scene_.eye_sep);
-      if (!pixel_buffer_->Complete()) return false;
+      pixel_buffer_ = CreatePixelBuffer(layer_, dc_, rc_);
+      if (!pixel_buffer_->Complete()) {
+        std::fprintf(stderr, "%s: no pixel buffer for the left eye\n", kCannotDraw);
+        return false;
+      }
+      ResizeStereo(*pixel_buffer_, width, height, top, scene_.znear, scene_.zfar, scene_.eye_sep);
     } else {
       ResizeMono(width, height, top, scene_.znear, scene_.zfar);
     }
@@ -115,11 +122,10 @@ class Renderer {
     return true;
   }
 
+  // FormClose's steps.
   void Stop() {
     pixel_buffer_.reset();
-    DeactivateRenderingContext(layer_);
-    layer_.DeleteContext(rc_);
-    layer_.ReleaseDC(window_, dc_);
+    CloseWindowContext(layer_, window_, dc_, rc_);
   }
 
   // One frame, as the viewer's RenderFrame draws it, then the swap.
@@ -170,7 +176,6 @@ int main(int argc, char** argv) {
   const int screen = DefaultScreen(dpy);
   const int width = DisplayWidth(dpy, screen);
   const int height = DisplayHeight(dpy, screen);
-  if (!gl::LoadLibraries(gl::kGLLibrary, gl::kGLULibrary)) return 1;
 
   int status = 0;
   {
@@ -180,10 +185,7 @@ int main(int argc, char** argv) {
     // Armed before the context exists, as the viewer's timer is armed with its form; late ticks
     // are caught up, so the motion keeps to the clock as the viewer's does.
     double next_tick = Now() + kTickSeconds;
-    if (!renderer.Start(width, height)) {
-      std::fprintf(stderr, "lorvane_reference: cannot draw the viewer's frame here\n");
-      return 1;
-    }
+    if (!renderer.Start(width, height)) return 1;
     const std::string renderer_name = reinterpret_cast<const char*>(gl::glGetString(GL_RENDERER));
     const std::string version = reinterpret_cast<const char*>(gl::glGetString(GL_VERSION));
 

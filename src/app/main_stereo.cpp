@@ -59,24 +59,10 @@ void TStereoForm::UpdateSettingsLabel() {
 }
 
 void TStereoForm::FormShow() {
-  if (!gl::LoadLibraries(gl::kGLLibrary, gl::kGLULibrary)) {
-    ShowErrorBox("Error loading OpenGl Dlls!");
-    Application::PostQuitMessage();
-    return;
-  }
-  FDC = layer_.GetDC(*this);
-  PixelFormatRequest request;
-  request.double_buffer = true;
-  request.color_bits = DesktopColorBits(layer_);
-  request.depth_bits = 24;
-  FRC = CreateRenderingContext(layer_, FDC, request);
-  if (FDC == DeviceContext::kNone || FRC == RenderContext::kNone ||
-      !ActivateRenderingContext(layer_, FDC, FRC)) {
-    if (FRC != RenderContext::kNone) layer_.DeleteContext(FRC);
-    if (FDC != DeviceContext::kNone) layer_.ReleaseDC(*this, FDC);
-    FDC = DeviceContext::kNone;
-    FRC = RenderContext::kNone;
-    ShowErrorBox("Error creating Rendering Context!");
+  const WindowContextStatus opened = OpenWindowContext(layer_, *this, FDC, FRC);
+  if (opened != WindowContextStatus::kCurrent) {
+    ShowErrorBox(opened == WindowContextStatus::kNoLibraries ? "Error loading OpenGl Dlls!"
+                                                             : "Error creating Rendering Context!");
     Application::PostQuitMessage();
     return;
   }
@@ -94,8 +80,9 @@ void TStereoForm::FormResize() {
   if (!context_live_) return;
   const FrustumTopResult top = FrustumTop();
   if (FStereo) {
-    ResizeStereo(layer_, FDC, FRC, FPixelBuffer, ClientWidth(), ClientHeight(), top, FZNear, FZFar,
-                 FEyeSep);
+    // The first stereo resize builds the left eye's buffer; it is kept from then on.
+    if (!FPixelBuffer) FPixelBuffer = CreatePixelBuffer(layer_, FDC, FRC);
+    ResizeStereo(*FPixelBuffer, ClientWidth(), ClientHeight(), top, FZNear, FZFar, FEyeSep);
   } else {
     ResizeMono(ClientWidth(), ClientHeight(), top, FZNear, FZFar);
   }
@@ -146,9 +133,7 @@ void TStereoForm::DrawScene() {
 
 void TStereoForm::FormClose() {
   FPixelBuffer.reset();
-  DeactivateRenderingContext(layer_);
-  layer_.DeleteContext(FRC);
-  layer_.ReleaseDC(*this, FDC);
+  CloseWindowContext(layer_, *this, FDC, FRC);
   context_live_ = false;
 }
 
@@ -188,8 +173,4 @@ void TStereoForm::FormKeyPress(char& Key) {
   FFocal = camera.focal;
   FormResize();
   UpdateSettingsLabel();
-}
-
-int DesktopColorBits(ContextLayer& layer) {
-  return ColorBitsForScreenDepth(layer.ScreenBitsPerPixel());
 }

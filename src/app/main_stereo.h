@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/scene.h"
+#include "app/window_context.h"
 #include "core/camera.h"
 #include "core/command_line.h"
 #include "gl/gl_api.h"
@@ -82,6 +83,3 @@ class TStereoForm : public TForm {
   char rate_caption_[160] = {};
   char settings_text_[160] = {};
 };
-
-// Colour bits to ask for: the screen's depth, at least 16, and 32 for a 24-bit screen.
-int DesktopColorBits(ContextLayer& layer);

@@ -17,10 +17,7 @@ void DrawKnot() {
   }
 }
 
-int SphereTriangles = 0;
-
 void DrawSphere(int slices, int stacks) {
-  SphereTriangles = 0;
   SphereWalk sphere(slices, stacks);
   while (sphere.NextBand()) {
     gl::glBegin(GL_TRIANGLE_STRIP);
@@ -32,6 +29,5 @@ void DrawSphere(int slices, int stacks) {
       gl::glVertex3fv(&sphere.Lower().x);
     }
     gl::glEnd();
-    SphereTriangles += sphere.BandTriangles();
   }
 }

@@ -6,8 +6,6 @@
 // The knot tube of BuildKnot: 500 strips, ring i to ring i + 1.
 void DrawKnot();
 
-// Triangles of the sphere drawn last; 0 until the first DrawSphere.
-extern int SphereTriangles;
-
-// The unit sphere at the origin, one strip per latitude band; slices and stacks at least 1.
+// The unit sphere at the origin, one strip per latitude band, SphereTriangles(slices, stacks)
+// triangles; slices and stacks at least 1.
 void DrawSphere(int slices, int stacks);

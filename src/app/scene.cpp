@@ -4,6 +4,7 @@
 #include "app/scene_layout.h"
 #include "base/report.h"
 #include "core/knots.h"
+#include "core/primitives.h"
 #include "gl/gl_api.h"
 
 void SetupMaterial() {
@@ -57,13 +58,13 @@ int DrawScenePass(GLuint knot_list, GLuint sphere_list, float rot_x, float rot_y
                    static_cast<float>(moving.z));
   gl::glCallList(sphere_list);
   gl::glPopMatrix();
-  triangles += SphereTriangles;
+  triangles += SphereTriangles(kSphereSlices, kSphereStacks);
 
   gl::glPushMatrix();
   gl::glTranslatef(kFixedSpherePlace.x, kFixedSpherePlace.y, kFixedSpherePlace.z);
   gl::glCallList(sphere_list);
   gl::glPopMatrix();
-  triangles += SphereTriangles;
+  triangles += SphereTriangles(kSphereSlices, kSphereStacks);
   return triangles;
 }
 
@@ -83,9 +84,6 @@ void ResizeMono(int width, int height, FrustumTopResult top, float znear, float 
   LoadProjection(frustum, IsFinite(frustum));
 }
 
-namespace {
-
-// Leaves the pixel buffer's context current when it could be built.
 std::unique_ptr<TPixelBuffer> CreatePixelBuffer(ContextLayer& layer, DeviceContext dc,
                                                 RenderContext rc) {
   auto buffer = TPixelBuffer::Create(layer, kPixelBufferSize, kPixelBufferSize, dc, rc);
@@ -102,31 +100,24 @@ std::unique_ptr<TPixelBuffer> CreatePixelBuffer(ContextLayer& layer, DeviceConte
   layer.ShareLists(rc, buffer->FPBufferRC());
   buffer->MakeCurrent();
   SetupMaterial();
+  buffer->RestoreContext();
   return buffer;
 }
 
-}  // namespace
-
-void ResizeStereo(ContextLayer& layer, DeviceContext dc, RenderContext rc,
-                  std::unique_ptr<TPixelBuffer>& buffer, int width, int height,
-                  FrustumTopResult top, float znear, float zfar, float eye_sep) {
+void ResizeStereo(TPixelBuffer& buffer, int width, int height, FrustumTopResult top, float znear,
+                  float zfar, float eye_sep) {
   const Frustum right = EyeFrustum(Eye::kRight, width, height, top, znear, zfar, eye_sep);
   const Frustum left = EyeFrustum(Eye::kLeft, width, height, top, znear, zfar, eye_sep);
   const bool usable = IsFinite(right) && IsFinite(left);
 
   gl::glViewport(0, 0, width, height);
   LoadProjection(right, usable);
+  if (!buffer.Complete()) return;
 
-  if (!buffer) {
-    buffer = CreatePixelBuffer(layer, dc, rc);
-  } else if (buffer->Complete()) {
-    buffer->MakeCurrent();
-  }
-  if (!buffer->Complete()) return;
-
+  buffer.MakeCurrent();
   gl::glViewport(0, 0, kPixelBufferSize, kPixelBufferSize);
   LoadProjection(left, usable);
-  buffer->RestoreContext();
+  buffer.RestoreContext();
 }
 
 void BeginPass() {

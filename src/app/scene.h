@@ -34,13 +34,18 @@ void LoadProjection(const Frustum& frustum, bool usable);
 // The centred projection over the whole client area, in the current context.
 void ResizeMono(int width, int height, FrustumTopResult top, float znear, float zfar);
 
+// The left eye's render target, built while the window's context is current (dc and rc): its
+// texture is bound in the window's context, it shares the window's display lists and has the
+// scene's material. A buffer that could not be built is said once and returned as it is, to be
+// kept: anaglyph frames then show the right eye alone. The window's context is current on
+// return.
+std::unique_ptr<TPixelBuffer> CreatePixelBuffer(ContextLayer& layer, DeviceContext dc,
+                                                RenderContext rc);
+
 // Both eyes' projections: the right eye's in the window's context (current on entry and on
-// return), the left eye's in the pixel buffer's. The first call creates the pixel buffer, shares
-// the window context's lists with it and sets up its material; a buffer that could not be built
-// is said once and kept, and gets no projection.
-void ResizeStereo(ContextLayer& layer, DeviceContext dc, RenderContext rc,
-                  std::unique_ptr<TPixelBuffer>& buffer, int width, int height,
-                  FrustumTopResult top, float znear, float zfar, float eye_sep);
+// return), the left eye's in the buffer's when it was built.
+void ResizeStereo(TPixelBuffer& buffer, int width, int height, FrustumTopResult top, float znear,
+                  float zfar, float eye_sep);
 
 // Clears colour and depth of the current context and loads the identity view.
 void BeginPass();

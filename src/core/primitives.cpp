@@ -42,3 +42,5 @@ bool SphereWalk::NextColumn() {
   lower_.z = static_cast<float>(cos_lower_ * cos_longitude);
   return true;
 }
+
+int SphereTriangles(int slices, int stacks) { return 2 * slices * stacks; }

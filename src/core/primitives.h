@@ -21,8 +21,6 @@ class SphereWalk {
   bool NextColumn();
   const Vec3& Upper() const { return upper_; }
   const Vec3& Lower() const { return lower_; }
-  // Triangles of one band's strip.
-  int BandTriangles() const { return 2 * slices_; }
 
  private:
   int slices_, stacks_;
@@ -32,3 +30,6 @@ class SphereWalk {
   double cos_upper_ = 0, cos_lower_ = 0, longitude_ = 0;
   Vec3 upper_{}, lower_{};
 };
+
+// Triangles of the sphere of slices x stacks as these strips: two per slice in every band.
+int SphereTriangles(int slices, int stacks);

@@ -638,7 +638,9 @@ TEST_F(FormTest, ShowFrameAndCloseCallThePlatformInOrder) {
       "GetDC", "ScreenBitsPerPixel", "CreateContext", "MakeCurrent", "ResolveExtensions",
       // the first stereo resize builds the pixel buffer on the current DC
       "GetCurrentDC", "ChoosePixelFormat", "CreatePbuffer", "QueryPbuffer", "QueryPbuffer",
-      "GetPbufferDC", "CreateContext", "ShareLists", "MakeCurrent", "MakeCurrent"};
+      "GetPbufferDC", "CreateContext", "ShareLists",
+      // its material in its own context, then each eye's projection in its context
+      "MakeCurrent", "MakeCurrent", "MakeCurrent", "MakeCurrent"};
   ASSERT_GE(layer.calls.size(), start.size());
   EXPECT_EQ(std::vector<std::string>(layer.calls.begin(), layer.calls.begin() + start.size()),
             start);

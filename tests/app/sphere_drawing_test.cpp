@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/meshes.h"
+#include "core/primitives.h"
 #include "strips.h"
 #include "support/recording_gl.h"
 
@@ -58,8 +59,7 @@ TEST_P(DrawSphereShape, BandsOfUnitVerticesWithOutwardFaces) {
   }
   EXPECT_EQ(strips.front().vertices.front().y, 1.0);
   EXPECT_EQ(strips.back().vertices.back().y, -1.0);
-  EXPECT_EQ(SphereTriangles, triangles);
-  EXPECT_EQ(SphereTriangles, 2 * slices * stacks);
+  EXPECT_EQ(SphereTriangles(slices, stacks), triangles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DrawSphereShape,
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DrawSphereShape,
 TEST(DrawSphere, ViewerSphereStartsAtThePoleAndStepsDownByOneStack) {
   RecordingGL gl;
   DrawSphere(96, 96);
-  EXPECT_EQ(SphereTriangles, 18432);
+  EXPECT_EQ(SphereTriangles(96, 96), 18432);
   const std::vector<RecordedStrip> strips = RecordedStrips(gl);
   ASSERT_EQ(strips.size(), 96u);
   ASSERT_EQ(strips[0].vertices.size(), 194u);
@@ -102,16 +102,7 @@ TEST(DrawSphere, FourByTwoAlternatesThePolesWithTheEquator) {
     ExpectNear(strips[1].vertices[2 * column], equator[column], 1e-7);
     ExpectNear(strips[1].vertices[2 * column + 1], south, 1e-7);
   }
-  EXPECT_EQ(SphereTriangles, 16);
-}
-
-TEST(DrawSphere, EachCallReplacesTheCountOfTheLast) {
-  RecordingGL gl;
-  DrawSphere(96, 96);
-  DrawSphere(4, 2);
-  EXPECT_EQ(SphereTriangles, 16);
-  DrawSphere(4, 2);
-  EXPECT_EQ(SphereTriangles, 16);
+  EXPECT_EQ(SphereTriangles(4, 2), 16);
 }
 
 }  // namespace
