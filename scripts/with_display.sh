@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command with an X display: the one set in DISPLAY, or a private Xvfb started here.
+# Runs a command with an X display: the one set in DISPLAY, or a private Xvfb started here, its
+# screen LORVANE_XVFB_SCREEN (by default 1280x1024x24).
 set -euo pipefail
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$@"
@@ -11,11 +12,12 @@ fi
 # xdpyinfo, one Wine process after another) follow each other closely enough to meet that.
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 "${LORVANE_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp \
+  3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 trap 'rm -f "$fifo"; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null || true' EXIT
-if ! read -r n <"$fifo"; then
-  echo "with_display.sh: Xvfb did not start (is the xvfb package installed?)" >&2
+if ! read -r -t 60 n <"$fifo"; then
+  echo "with_display.sh: Xvfb did not start within 60 s (is the xvfb package installed?)" >&2
   exit 1
 fi
 export DISPLAY=":$n"
