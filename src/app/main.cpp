@@ -3,7 +3,7 @@
 
 #include "app/main_stereo.h"
 #include "core/knots.h"
-#include "gl/gl_binding.h"
+#include "gl/process_setup.h"
 #include "ui/application.h"
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 
 #include "core/captions.h"
 #include "core/interaction.h"
+#include "core/user_locale.h"
 #include "gl/gl_api.h"
 #include "gl/gl_binding.h"
 #include "ui/application.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/camera.h"
-#include "core/command_line.h"
+#include "core/color_mask.h"
 #include "gl/gl_api.h"
 #include "platform/context_layer.h"
 #include "platform/glPBuffer.h"

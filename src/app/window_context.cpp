@@ -1,6 +1,6 @@
 #include "app/window_context.h"
 
-#include "core/command_line.h"
+#include "core/pixel_format.h"
 #include "gl/gl_binding.h"
 
 WindowContextStatus OpenWindowContext(ContextLayer& layer, NativeWindow& window, DeviceContext& dc,

@@ -1,4 +1,5 @@
-// The texts the viewer shows: the window caption and the settings label.
+// The texts the viewer shows: the window caption and the settings label, each with the decimal
+// separator given (the user's: UserDecimalSeparator in user_locale.h).
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,3 @@ std::size_t FormatRateCaption(char* buf, std::size_t size, long double rate, int
 // ending at `now`: 500 ms or more later, counted unsigned so that a wrap of the tick count
 // still gives the true time.
 bool RateWindowClosed(std::uint32_t now, std::uint32_t start);
-
-// The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG on Linux; the
-// user locale on Windows), read without switching the process's own C locale, once; UTF-8 of
-// one byte or more (U+066B in Pashto); "." where the locale is unknown.
-const char* UserDecimalSeparator();

@@ -40,9 +40,3 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   return result;
 }
-
-int ColorBitsForScreenDepth(int screen_bits) {
-  if (screen_bits < 16) return 16;
-  if (screen_bits == 24) return 32;
-  return screen_bits;
-}

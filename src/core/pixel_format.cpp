@@ -52,3 +52,9 @@ int ChooseClosestFormat(const FormatWish& wish, const FormatDescription* formats
   }
   return best;
 }
+
+int ColorBitsForScreenDepth(int screen_bits) {
+  if (screen_bits < 16) return 16;
+  if (screen_bits == 24) return 32;
+  return screen_bits;
+}

@@ -1,5 +1,7 @@
-// The closest pixel format for a request, chosen from what the platform offers by one scoring
-// rule. Context layers describe their formats (GLX configs, WGL pixel formats) in these terms.
+// The pixel format a window asks for: its colour bits for the screen's depth, and the closest
+// format for the request by one scoring rule, among the formats a platform describes in these
+// terms. The GLX layer chooses its window configs by it; WGL formats are chosen by Windows' own
+// ChoosePixelFormat.
 #pragma once
 
 #include <cstddef>
@@ -40,3 +42,7 @@ struct FormatWish {
 // accumulation, aux and sample counts. Ties keep the platform's order.
 int ChooseClosestFormat(const FormatWish& wish, const FormatDescription* formats,
                         std::size_t count);
+
+// The colour depth to ask the context for, from the screen's bits per pixel: below 16 asks for
+// 16, 24 asks for 32, anything else for itself.
+int ColorBitsForScreenDepth(int screen_bits);

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/captions.h"
 #include "core/user_locale.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/captions.h"
 #include "core/user_locale.h"
 
 int FormatInCLocale(char* buf, std::size_t size, const char* format, ...) {

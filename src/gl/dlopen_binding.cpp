@@ -1,8 +1,5 @@
 // The binding on Linux: libGL and libGLU opened with dlopen, GLX through the same table.
 #include <dlfcn.h>
-#include <malloc.h>
-
-#include <cfenv>
 
 #include "base/report.h"
 #include "gl/gl_binding.h"
@@ -45,9 +42,5 @@ void* GetProcAddress(const char* name) {
   if (glXGetProcAddressARB == nullptr) return nullptr;
   return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
-
-void MaskFloatingPointExceptions() { fedisableexcept(FE_ALL_EXCEPT); }
-
-void KeepDriverHeap() { mallopt(M_TRIM_THRESHOLD, 256 << 20); }
 
 }  // namespace gl

@@ -1,6 +1,5 @@
 // The binding on Windows: opengl32.dll and glu32.dll opened with LoadLibrary, never linked, so
 // a machine without them gets the viewer's error box instead of a loader failure.
-#include <float.h>
 
 #include "base/report.h"
 #include "gl/gl_binding.h"
@@ -46,11 +45,5 @@ void* GetProcAddress(const char* name) {
   if (wglGetProcAddress == nullptr) return nullptr;
   return reinterpret_cast<void*>(wglGetProcAddress(name));
 }
-
-// x87 and SSE alike: the CRT's control word covers both on x64.
-void MaskFloatingPointExceptions() { _controlfp(_MCW_EM, _MCW_EM); }
-
-// Windows' heap has no trim threshold to raise.
-void KeepDriverHeap() {}
 
 }  // namespace gl

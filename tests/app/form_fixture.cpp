@@ -9,7 +9,7 @@
 #include "core/camera.h"
 #include "core/knots.h"
 #include "gl/gl_api.h"
-#include "gl/gl_binding.h"
+#include "gl/process_setup.h"
 #include "platform/glx_context_layer.h"
 #include "support/private_x_server.h"
 #include "ui/application.h"

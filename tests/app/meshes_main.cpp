@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/knots.h"
-#include "gl/gl_binding.h"
+#include "gl/process_setup.h"
 
 int main(int argc, char** argv) {
   // The mesh the knot tests read, built by the viewer's own start-up call.

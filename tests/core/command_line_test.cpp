@@ -93,15 +93,4 @@ TEST(ParseColorMask, ReadsCapitalsFromTheThirdCharacterOn) {
   for (const Case& c : cases) EXPECT_EQ(ParseColorMask(c.arg), c.expected) << '"' << c.arg << '"';
 }
 
-TEST(ColorBitsForScreenDepth, AsksForAtLeastSixteenAndThirtyTwoForTwentyFour) {
-  struct Case {
-    int screen_bits;
-    int expected;
-  };
-  const Case cases[] = {{0, 16},  {1, 16},  {4, 16},  {8, 16}, {15, 16},
-                        {16, 16}, {24, 32}, {30, 30}, {32, 32}};
-  for (const Case& c : cases)
-    EXPECT_EQ(ColorBitsForScreenDepth(c.screen_bits), c.expected) << c.screen_bits << " bits";
-}
-
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/knots.h"
-#include "gl/gl_binding.h"
+#include "gl/process_setup.h"
 #include "locale_child.h"
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 
 #include "core/camera.h"
 #include "core/captions.h"
+#include "core/user_locale.h"
 
 int PrintTextsForEnvironmentLocale() {
   const char* separator = UserDecimalSeparator();
