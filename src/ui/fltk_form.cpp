@@ -8,7 +8,6 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,6 +18,7 @@
 #include "platform/x11_visual.h"
 #include "platform/x_errors.h"
 #include "ui/application.h"
+#include "ui/x11_window_manager.h"
 
 namespace {
 
@@ -31,101 +31,6 @@ constexpr long kTopLevelEvents = ExposureMask | StructureNotifyMask | KeyPressMa
                                  LeaveWindowMask | PointerMotionMask | PropertyChangeMask;
 
 Atom AtomNamed(const char* name) { return XInternAtom(fl_display, name, False); }
-
-// The two _NET_WM_STATE values that together make a window maximised.
-std::array<Atom, 2> MaximizedStates() {
-  return {AtomNamed("_NET_WM_STATE_MAXIMIZED_VERT"), AtomNamed("_NET_WM_STATE_MAXIMIZED_HORZ")};
-}
-
-// Reads one 32-bit-format property into a fixed array; returns the number of items read.
-int ReadLongs(Window window, Atom property, Atom type, long* out, int max) {
-  Atom actual_type = None;
-  int actual_format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(fl_display, window, property, 0, max, False, type, &actual_type,
-                         &actual_format, &count, &after, &data) != Success) {
-    return 0;
-  }
-  int n = 0;
-  if (data != nullptr && actual_type == type && actual_format == 32) {
-    const long* values = reinterpret_cast<const long*>(data);
-    for (; n < static_cast<int>(count) && n < max; ++n) out[n] = values[n];
-  }
-  if (data != nullptr) XFree(data);
-  return n;
-}
-
-// The atoms the running window manager supports, or none when no window manager runs: its
-// check window must name itself (a stale one is left by a window manager that has gone).
-int SupportedAtoms(long* supported, int max) {
-  Window root = RootWindow(fl_display, fl_screen);
-  Atom check = AtomNamed("_NET_SUPPORTING_WM_CHECK");
-  long wm = 0, wm_self = 0;
-  if (ReadLongs(root, check, XA_WINDOW, &wm, 1) != 1 || wm == 0) return 0;
-  if (ReadLongs(static_cast<Window>(wm), check, XA_WINDOW, &wm_self, 1) != 1 || wm_self != wm) {
-    return 0;
-  }
-  return ReadLongs(root, AtomNamed("_NET_SUPPORTED"), XA_ATOM, supported, max);
-}
-
-struct WindowManagerSupport {
-  bool maximize = false;       // both maximised states
-  bool frame_extents = false;  // tells its frame's extents before the first map, when asked
-};
-
-WindowManagerSupport AskWindowManager() {
-  long supported[512];
-  const int n = SupportedAtoms(supported, 512);
-  const std::array<Atom, 2> states = MaximizedStates();
-  const Atom request_extents = AtomNamed("_NET_REQUEST_FRAME_EXTENTS");
-  bool has_vert = false, has_horz = false;
-  WindowManagerSupport support;
-  for (int i = 0; i < n; ++i) {
-    has_vert |= supported[i] == static_cast<long>(states[0]);
-    has_horz |= supported[i] == static_cast<long>(states[1]);
-    support.frame_extents |= supported[i] == static_cast<long>(request_extents);
-  }
-  support.maximize = has_vert && has_horz;
-  return support;
-}
-
-// How long a window manager that said it tells its frame's extents may take to tell them.
-constexpr std::uint32_t kFrameExtentsLimitMs = 2000;
-
-// The frame's left, right, top and bottom extents the window manager will give the unmapped
-// window, asked for and waited on; false when it did not tell them in time.
-bool RequestFrameExtents(Window window, long extents[4]) {
-  const Atom property = AtomNamed("_NET_FRAME_EXTENTS");
-  XEvent request{};
-  request.xclient.type = ClientMessage;
-  request.xclient.window = window;
-  request.xclient.message_type = AtomNamed("_NET_REQUEST_FRAME_EXTENTS");
-  request.xclient.format = 32;
-  XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &request);
-  XFlush(fl_display);
-  // Only the property's change is taken from the queue; everything else stays for FLTK.
-  struct Wanted {
-    Window window;
-    Atom property;
-  } wanted{window, property};
-  auto matches = [](Display*, XEvent* e, XPointer arg) -> Bool {
-    const auto* w = reinterpret_cast<const Wanted*>(arg);
-    return e->type == PropertyNotify && e->xproperty.window == w->window &&
-           e->xproperty.atom == w->property;
-  };
-  const std::uint32_t start = Application::GetTickCount();
-  for (;;) {
-    XEvent event;
-    if (XCheckIfEvent(fl_display, &event, matches, reinterpret_cast<XPointer>(&wanted))) break;
-    const std::uint32_t waited = Application::GetTickCount() - start;
-    if (waited >= kFrameExtentsLimitMs) return false;
-    pollfd connection{ConnectionNumber(fl_display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(kFrameExtentsLimitMs - waited));
-  }
-  return ReadLongs(window, property, XA_CARDINAL, extents, 4) == 4;
-}
 
 }  // namespace
 
@@ -291,7 +196,7 @@ TForm::TForm(int left, int top, int width, int height, const char* caption) {
 TForm::~TForm() = default;
 
 void TForm::ShowMaximized() {
-  const WindowManagerSupport support = AskWindowManager();
+  const x11wm::Support support = x11wm::AskWindowManager(fl_display, fl_screen);
   const bool manager = support.maximize;
   int x = 0, y = 0, w = 0, h = 0;
   if (!manager) {
@@ -303,18 +208,19 @@ void TForm::ShowMaximized() {
   OnShow();
   if (Application::Terminated()) return;
   if (!window_->shown()) window_->CreateNativeWindow(*fl_visual, fl_colormap);
-  long extents[4] = {};  // left, right, top, bottom
-  if (manager && support.frame_extents && RequestFrameExtents(fl_xid(window_.get()), extents)) {
+  x11wm::FrameExtents extents;
+  x11wm::Rect client;
+  if (manager && support.frame_extents &&
+      x11wm::RequestFrameExtents(fl_display, fl_screen, fl_xid(window_.get()), extents) &&
+      x11wm::ClientInside({window_->x(), window_->y(), window_->w(), window_->h()}, extents,
+                          client)) {
     // The restored bounds are the frame's outer rectangle: the client sits inside it. FLTK's
     // windows have static gravity, so the window manager puts the client where it is asked.
-    const int left = static_cast<int>(extents[0]), right = static_cast<int>(extents[1]);
-    const int top = static_cast<int>(extents[2]), bottom = static_cast<int>(extents[3]);
-    window_->resize(window_->x() + left, window_->y() + top, window_->w() - left - right,
-                    window_->h() - top - bottom);
+    window_->resize(client.x, client.y, client.width, client.height);
   }
   if (manager) {
     // The window manager reads the state when the window first asks to be mapped.
-    std::array<Atom, 2> states = MaximizedStates();
+    std::array<Atom, 2> states = x11wm::MaximizedStates(fl_display);
     XChangeProperty(fl_display, fl_xid(window_.get()), AtomNamed("_NET_WM_STATE"), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
                     static_cast<int>(states.size()));
