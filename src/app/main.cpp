@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   if (!Application::Initialize()) return 1;
   const std::unique_ptr<ContextLayer> layer = Application::CreateContextLayer();
 
-  TStereoForm StereoForm(*layer, argc, argv);
+  const Application::Arguments arguments = Application::ProgramArguments(argc, argv);
+  TStereoForm StereoForm(*layer, arguments.count, arguments.values);
   StereoForm.ShowMaximized();
   Application::Run();
   return 0;

@@ -13,6 +13,16 @@ namespace Application {
 // False, with a message on standard error, when it cannot start.
 bool Initialize();
 
+// The program's arguments in UTF-8, the program's name first, for the command-line parser.
+struct Arguments {
+  int count;
+  const char* const* values;
+};
+// On X11, main's own. On Win32, the wide command line converted: the C runtime's narrow
+// arguments pass through the ANSI code page, which turns the characters it lacks into
+// look-alikes (a full-width "ｓ" into "s"). Made once, before the form.
+Arguments ProgramArguments(int argc, char** argv);
+
 // The context layer for the toolkit's windows (GLX on the toolkit's display, or WGL).
 std::unique_ptr<ContextLayer> CreateContextLayer();
 

@@ -52,6 +52,8 @@ bool Initialize() {
   return true;
 }
 
+Arguments ProgramArguments(int argc, char** argv) { return {argc, argv}; }
+
 _XDisplay* Display() { return fl_display; }
 int Screen() { return fl_screen; }
 

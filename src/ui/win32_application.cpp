@@ -1,6 +1,11 @@
 // The application object on Win32: the message loop as the form's handlers expect it, one
 // message per turn and the idle handler whenever none is pending.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/wgl_context_layer.h"
 #include "ui/application.h"
@@ -15,6 +20,27 @@ bool terminated = false;
 }  // namespace
 
 bool Initialize() { return true; }
+
+Arguments ProgramArguments(int argc, char** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<const char*> values;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return {argc, argv};
+  texts.assign(static_cast<std::size_t>(count), std::string());
+  for (int i = 0; i < count; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) continue;
+    std::string& text = texts[static_cast<std::size_t>(i)];
+    text.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size - 1));
+  }
+  LocalFree(wide);
+  values.clear();
+  for (const std::string& text : texts) values.push_back(text.c_str());
+  return {count, values.data()};
+}
 
 std::unique_ptr<ContextLayer> CreateContextLayer() { return std::make_unique<WglContextLayer>(); }
 

@@ -67,6 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
             "LaterMaskReplacesWholeMask", {"-Lr", "-Lb"}, false, {false, false, true}, kRed},
         CommandLineCase{
             "NothingSwitchesStereoOff", {"-stereo", "-L", "-x", "-R"}, true, kNone, kNone},
+        // Characters outside ASCII stay themselves, whatever ASCII letter they look like:
+        // U+FF53 full-width s, U+FF0D full-width hyphen, U+FF2C full-width L, full-width r g b,
+        // r and g with acute and b with stroke.
+        CommandLineCase{"FullWidthS", {"-\xEF\xBD\x93tereo"}, false, kCyan, kRed},
+        CommandLineCase{"FullWidthHyphen", {"\xEF\xBC\x8Dstereo"}, false, kCyan, kRed},
+        CommandLineCase{"FullWidthL", {"-\xEF\xBC\xACrgb"}, false, kCyan, kRed},
+        CommandLineCase{
+            "FullWidthColours", {"-L\xEF\xBD\x92\xEF\xBD\x87\xEF\xBD\x82"}, false, kNone, kRed},
+        CommandLineCase{"AccentedColours", {"-R\xC5\x95\xC7\xB5\xC6\x80"}, false, kCyan, kNone},
         CommandLineCase{"BothEyes",
                         {"-Rg", "-STEREO", "-Lr"},
                         true,
