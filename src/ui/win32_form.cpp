@@ -231,6 +231,15 @@ class TGroupBox::Panel {
     switch (message) {
       case WM_NCHITTEST:
         return HTCLIENT;
+      case WM_ERASEBKGND: {
+        // A BS_GROUPBOX paints only its frame and its caption, and the form clips its children
+        // out of its own background: the inside would show whatever was there before. The
+        // label, a child clipped out of this fill, paints its own.
+        RECT inside{};
+        GetClientRect(hwnd, &inside);
+        FillRect(reinterpret_cast<HDC>(wparam), &inside, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+      }
       case WM_LBUTTONDOWN:
       case WM_MBUTTONDOWN:
       case WM_RBUTTONDOWN:
@@ -259,9 +268,10 @@ TGroupBox::TGroupBox(TForm& parent, int height, const char* caption)
     : parent_(parent), height_(height), panel_(new Panel) {
   wchar_t wide[128];
   WideFromUtf8(caption, wide);
-  panel_->hwnd = CreateWindowExW(0, L"BUTTON", wide, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0,
-                                 parent.ClientHeight() - height, parent.ClientWidth(), height,
-                                 parent.window_->hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+  panel_->hwnd =
+      CreateWindowExW(0, L"BUTTON", wide, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX, 0,
+                      parent.ClientHeight() - height, parent.ClientWidth(), height,
+                      parent.window_->hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
   SendMessageW(panel_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
   SetWindowLongPtrW(
       panel_->hwnd, GWLP_USERDATA,

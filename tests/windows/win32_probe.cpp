@@ -3,7 +3,8 @@
 // probe, run in the same Wine prefix, what only Win32 knows.
 //   win32_probe window TEXT  the first top-level window whose caption contains TEXT: its
 //                            caption, whether it is maximised, its client area on the screen,
-//                            its outer rectangle and its child windows
+//                            its outer rectangle, its child windows and the system's face
+//                            colour (COLOR_BTNFACE) as red,green,blue
 //   win32_probe close TEXT   closes that window as its close button does
 //   win32_probe restore TEXT restores that window as its restore button does
 //   win32_probe box TITLE    the message box of that title: its text, icon and buttons; then
@@ -101,6 +102,8 @@ int Window(const char* text) {
   // Under Wine, the X window that stands for it; 0 on Windows and once that X window is gone.
   std::printf("xwindow=%lx\n", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(
                                    GetPropW(hwnd, L"__wine_x11_whole_window"))));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  std::printf("face=%d,%d,%d\n", GetRValue(face), GetGValue(face), GetBValue(face));
   EnumChildWindows(hwnd, PrintChild, 0);
   return 0;
 }

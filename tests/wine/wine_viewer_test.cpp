@@ -356,8 +356,9 @@ class WineViewerTest : public ::testing::Test {
  protected:
   // On an X server of this screen, with openbox or without: scripts/wine-run.sh picks the
   // set-up from that.
-  explicit WineViewerTest(const std::string& screen = "1280x1024x24", bool window_manager = false)
-      : server_(screen) {
+  explicit WineViewerTest(const std::string& screen = "1280x1024x24", bool window_manager = false,
+                          const std::vector<std::string>& server_args = {})
+      : server_(screen, server_args) {
     if (window_manager) openbox_ = std::make_unique<WindowManager>(server_.display());
   }
 
@@ -376,8 +377,9 @@ class WineViewerTest : public ::testing::Test {
 
   // Starts lorvane.exe and waits for its rate caption; the probe's view of its window.
   ProbeAnswer StartViewer(std::unique_ptr<ViewerProcess>& viewer,
-                          const std::vector<std::string>& args = {}) {
-    viewer = std::make_unique<ViewerProcess>(args, std::vector<std::string>{}, WinePrefix());
+                          const std::vector<std::string>& args = {},
+                          const std::vector<std::string>& env = {}) {
+    viewer = std::make_unique<ViewerProcess>(args, env, WinePrefix());
     ProbeAnswer answer;
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -422,7 +424,10 @@ class WineViewerTest : public ::testing::Test {
 
   // The test's own X server, made the default before the test's connection to it is opened.
   struct DefaultXServer : PrivateXServer {
-    explicit DefaultXServer(const std::string& screen) : PrivateXServer(screen) { MakeDefault(); }
+    DefaultXServer(const std::string& screen, const std::vector<std::string>& args)
+        : PrivateXServer(screen, args) {
+      MakeDefault();
+    }
   };
   DefaultXServer server_;
   XConnection dpy_;
@@ -585,6 +590,181 @@ TEST_F(WineViewerTest, WithoutOpenGL32TheErrorBoxShowsAndTheExitIsClean) {
   EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
   EXPECT_NE(viewer.Stderr().find("Lorvane: Error loading OpenGl Dlls!"), std::string::npos)
       << viewer.Stderr();
+}
+
+// Arguments with characters outside ASCII, as a UTF-8 terminal hands them to Wine: only a to z
+// are upper-cased, every other character stays itself, so look-alikes of ASCII letters neither
+// switch the anaglyph on nor name colours (the C runtime's narrow arguments would have turned
+// them into those letters through the ANSI code page).
+enum class ArgumentPicture {
+  kMono,             // the grey picture of the mono projection
+  kDefaultAnaglyph,  // red right eye, cyan left eye
+  kRightEyeAlone,    // the left eye's mask has no colour: only the right eye's red
+};
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;
+  ArgumentPicture picture;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
+
+class WineArgumentTest : public WineViewerTest,
+                         public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(WineArgumentTest, OnlyAsciiLettersCount) {
+  std::unique_ptr<ViewerProcess> viewer;
+  // Wine reads the arguments in the locale's character set.
+  const ProbeAnswer window = StartViewer(viewer, GetParam().args, {"LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(window.found);
+  const Rect client = ClientRect(window);
+  const Projection mono = MonoProjection(client);
+  const Projection right = EyeProjection(client, Eye::kRight);
+  // Pixels above the panel's strip with any green or blue: what the left eye adds.
+  const auto cyan_pixels = [&](const ClientImage& image) {
+    int count = 0;
+    for (int y = 0; y < client.height - 41; ++y) {
+      for (int x = 0; x < client.width; ++x) {
+        const std::uint32_t p = image.screen.at(client.x + x, client.y + y);
+        count += Green(p) > 3 || Blue(p) > 3;
+      }
+    }
+    return count;
+  };
+  std::string seen;
+  const auto shows = [&](const ClientImage& image) {
+    const AnaglyphView view = ReadAnaglyph(image);
+    switch (GetParam().picture) {
+      case ArgumentPicture::kMono: {
+        const KnotsFit knots = FitKnots(image, mono, 0);
+        seen = "mono knots " + std::to_string(knots.first) + "/" + std::to_string(knots.second) +
+               ", red only " + std::to_string(view.red_only);
+        return std::min(knots.first, knots.second) > 0.97 && view.red_only < 50;
+      }
+      case ArgumentPicture::kDefaultAnaglyph:
+        seen = ::testing::PrintToString(view);
+        return view.Shows();
+      case ArgumentPicture::kRightEyeAlone: {
+        const KnotsFit knots = FitKnots(image.Only(kRedChannel), right, 0);
+        const int cyan = cyan_pixels(image);
+        seen = "right eye knots " + std::to_string(knots.first) + "/" +
+               std::to_string(knots.second) + ", pixels with green or blue " + std::to_string(cyan);
+        return std::min(knots.first, knots.second) > 0.97 &&
+               SphereFit(image.Only(kRedChannel), right, kFixedSphere) > 0.97 && cyan == 0;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(shows(WaitForPicture(client, shows))) << seen;
+  CloseViewer(*viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, WineArgumentTest,
+    ::testing::Values(
+        // U+FF53 FULLWIDTH LATIN SMALL LETTER S
+        ArgumentCase{"FullWidthS", {"-\xEF\xBD\x93tereo"}, ArgumentPicture::kMono},
+        // U+FF0D FULLWIDTH HYPHEN-MINUS
+        ArgumentCase{"FullWidthHyphen", {"\xEF\xBC\x8Dstereo"}, ArgumentPicture::kMono},
+        // U+FF2C FULLWIDTH LATIN CAPITAL LETTER L: not an option at all
+        ArgumentCase{
+            "FullWidthL", {"-stereo", "-\xEF\xBC\xACrgb"}, ArgumentPicture::kDefaultAnaglyph},
+        // U+FF52, U+FF47, U+FF42: full-width r, g, b are no colour letters
+        ArgumentCase{"FullWidthColours",
+                     {"-stereo", "-L\xEF\xBD\x92\xEF\xBD\x87\xEF\xBD\x82"},
+                     ArgumentPicture::kRightEyeAlone},
+        // U+0155, U+01F5, U+0180: r with acute, g with acute, b with stroke
+        ArgumentCase{"AccentedColours",
+                     {"-stereo", "-L\xC5\x95\xC7\xB5\xC6\x80"},
+                     ArgumentPicture::kRightEyeAlone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where Wine paints child controls (an X server without Composite), the group box fills its
+// inside with the face colour and then draws its frame and caption, and the label its text: at
+// the start, after the panel is hidden and shown again, and after the form is restored.
+class WineControlsPaintTest : public WineViewerTest {
+ protected:
+  WineControlsPaintTest() : WineViewerTest("1280x1024x24", false, {"-extension", "Composite"}) {}
+};
+
+struct PanelPaint {
+  int unfilled = 0;  // pixels inside the frame, outside the label, not of the face colour
+  int first_x = 0, first_y = 0;
+  std::uint32_t first = 0;
+  bool frame = false;    // the frame's top edge crosses the middle column
+  bool caption = false;  // dark pixels of the caption's text
+  bool label = false;    // dark pixels of the label's text
+  bool Painted() const { return unfilled == 0 && frame && caption && label; }
+};
+
+void PrintTo(const PanelPaint& p, std::ostream* out) {
+  *out << p.unfilled << " pixels not filled";
+  if (p.unfilled > 0)
+    *out << " (first at " << p.first_x << "," << p.first_y << ": " << std::hex << p.first
+         << std::dec << ")";
+  *out << ", frame " << p.frame << ", caption " << p.caption << ", label " << p.label;
+}
+
+bool Dark(std::uint32_t p) { return Red(p) < 128 && Green(p) < 128 && Blue(p) < 128; }
+
+// The panel as the screen shows it: the caption and the frame's top edge in its first 14 rows,
+// the label from row 16, the frame's edges 2 pixels wide.
+PanelPaint ReadPanel(const Image& screen, const ProbeAnswer& window) {
+  const Rect panel = ChildRect(window, "Button|Einstellungen|");
+  const Rect label = ChildRect(window, "Static|");
+  int r = 0, g = 0, b = 0;
+  std::sscanf(window.values.at("face").c_str(), "%d,%d,%d", &r, &g, &b);
+  const std::uint32_t face = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+  PanelPaint paint;
+  const auto inside = [&](const Rect& rect, int x, int y) {
+    return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+  };
+  for (int y = panel.y + 14; y < panel.y + panel.height - 3; ++y) {
+    for (int x = panel.x + 3; x < panel.x + panel.width - 3; ++x) {
+      const std::uint32_t p = screen.at(x, y);
+      if (inside(label, x, y)) {
+        paint.label = paint.label || Dark(p);
+      } else if (p != face && paint.unfilled++ == 0) {
+        paint.first_x = x;
+        paint.first_y = y;
+        paint.first = p;
+      }
+    }
+  }
+  for (int y = panel.y; y < panel.y + 14; ++y) {
+    paint.frame = paint.frame || screen.at(panel.x + panel.width / 2, y) != face;
+    for (int x = panel.x + 8; x < panel.x + 60; ++x)
+      paint.caption = paint.caption || Dark(screen.at(x, y));
+  }
+  return paint;
+}
+
+TEST_F(WineControlsPaintTest, TheGroupBoxFillsTheFaceColourThenDrawsItself) {
+  std::unique_ptr<ViewerProcess> viewer;
+  ASSERT_TRUE(StartViewer(viewer).found);
+  ProbeAnswer window;
+  PanelPaint paint;
+  const auto painted = [&] {
+    window = Probe("window", "Lorvane");
+    if (!window.found || !PanelVisible(window)) return false;
+    paint = ReadPanel(CaptureClient(dpy_, {}).screen, window);
+    return paint.Painted();
+  };
+  EXPECT_TRUE(WaitUntil(painted, kEventLimit)) << ::testing::PrintToString(paint);
+
+  const Rect client = ClientRect(window);
+  MovePointer(dpy_, client.x + 100, client.y + 100);
+  TypeText(dpy_, 0, "t");
+  EXPECT_TRUE(WaitUntil([&] { return !PanelVisible(Probe("window", "Lorvane")); }, kEventLimit));
+  TypeText(dpy_, 0, "t");
+  EXPECT_TRUE(WaitUntil(painted, kEventLimit))
+      << "hidden and shown: " << ::testing::PrintToString(paint);
+
+  ASSERT_TRUE(Probe("restore", "Lorvane").found);
+  EXPECT_TRUE(WaitUntil([&] { return painted() && window.values["zoomed"] == "0"; }, kEventLimit))
+      << "restored: " << ::testing::PrintToString(paint);
+  CloseViewer(*viewer);
 }
 
 // The two set-ups scripts/wine-run.sh makes: a virtual desktop where no window manager runs,
