@@ -11,9 +11,10 @@ dir=$("$root/scripts/build.sh" RelWithDebInfo | tail -n 1)
 # The soak's figures: events sent, caption changes, resident memory.
 grep -h '^soak:' "$dir/Testing/Temporary/LastTest.log" || true
 
-# The Windows edition under Wine on an Xvfb: its own suite (core, pixel buffer, WGL layer),
-# then lorvane.exe end to end from the Linux build (label "wine"; build/windows-release is the
-# folder both use).
+# The Windows edition under Wine on an Xvfb: its own suite (core, pixel buffer, WGL layer), with
+# the build folder's Wine server held from its first test to its last (CTestCustom.cmake there),
+# then lorvane.exe end to end from the Linux build (label "wine"), which reads
+# build/windows-release and runs its Wine programs in a prefix of its own.
 win=$("$root/scripts/build-windows.sh" Release | tail -n 1)
 "$root/scripts/with_display.sh" ctest --test-dir "$win" --output-on-failure -j"$(nproc)"
 "$root/scripts/with_display.sh" ctest --test-dir "$dir" --output-on-failure -L wine

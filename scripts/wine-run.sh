@@ -3,6 +3,16 @@
 # (about 14 s, once per build folder). The tests run every Windows program through it, and it is
 # the way to run lorvane.exe here.
 #   scripts/wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+#   scripts/wine-run.sh PREFIX --hold      before a run of many programs
+#   scripts/wine-run.sh PREFIX --release   after it
+# Every Wine program is a client of the prefix's server, which Wine starts with the first and
+# which ends on its own about 2 s after the last has gone (Debian starts it with -p0). A program
+# that connects just as it ends waits in its listening socket, which the server closes as it
+# exits, and dies at once ("wine client error:0: recvmsg: Connection reset by peer"): tests one
+# after another, or two at a time, meet that now and then on a loaded machine.
+# --hold ends whatever server the prefix has, sets the prefix up for this display, and starts
+# one that stays until --release ends it: every program in between meets the same server,
+# never one that is starting or ending. The prefix is then the caller's alone.
 # The set-up follows the X display (DISPLAY):
 # - where a window manager runs, Wine's windows are X windows of their own, which it manages
 #   (maximises, closes);
@@ -26,6 +36,12 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # which halves the frame rate. The Linux edition raises the threshold with mallopt as it
 # starts; a Windows program cannot, so its launcher does.
 export MALLOC_TRIM_THRESHOLD_=${MALLOC_TRIM_THRESHOLD_:-268435456}
+
+# Ending the server writes its registry out to the prefix's files; no display is needed.
+if [ "${1:-}" = --release ]; then
+  wineserver -k 2>/dev/null || true
+  exec wineserver -w
+fi
 
 # A window manager announces itself on the root window (_NET_SUPPORTING_WM_CHECK); the window it
 # names carries the same property while it runs.
@@ -64,6 +80,9 @@ apply_setup() {
 mkdir -p "$(dirname "$prefix")"
 (
   flock 9
+  # The set-up below waits for its own server to end: a held one from a run that never released
+  # it (an interrupted ctest) would not.
+  if [ "${1:-}" = --hold ]; then wineserver -k 2>/dev/null 9>&- || true; fi
   if [ ! -e "$prefix/.lorvane-ready" ]; then
     # No Mono or Gecko: neither is used, and their installers would ask.
     WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1 9>&-
@@ -77,5 +96,20 @@ mkdir -p "$(dirname "$prefix")"
     touch "$prefix/.lorvane-ready"
   fi
   if [ "$(cat "$prefix/.lorvane-setup" 2>/dev/null)" != "$setup" ]; then apply_setup; fi
+  if [ "${1:-}" = --hold ]; then
+    # The set-up's server goes first (ending it writes the registry out); the held one starts
+    # while the lock keeps other programs of the prefix waiting. It takes no terminal, nor the
+    # caller's output (ctest would wait for that to close).
+    wineserver -k 2>/dev/null 9>&- || true
+    wineserver -w 9>&-
+    if ! wineserver -p </dev/null >/dev/null 2>&1 9>&-; then
+      echo "wine-run.sh: could not start a Wine server to hold for $prefix" >&2
+      exit 1
+    fi
+    # The first program starts the session's own (services, the desktop), which the held server
+    # keeps to the end: started by a test, they would keep its output open, and ctest waiting.
+    wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+  fi
 ) 9>"$prefix.lock"
+if [ "${1:-}" = --hold ]; then exit 0; fi
 exec wine "$@"

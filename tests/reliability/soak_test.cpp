@@ -30,6 +30,7 @@
 #include "support/private_x_server.h"
 #include "support/shell.h"
 #include "support/viewer_process.h"
+#include "support/wine_programs.h"
 
 namespace {
 
@@ -532,17 +533,14 @@ struct SoakCase {
 };
 
 #ifdef LORVANE_WINE_RUN
-// Through scripts/wine-run.sh in the Windows build's Wine prefix, whose server must not carry
-// another test's display.
+// Through scripts/wine-run.sh in the Wine prefix of these tests, its server held for the test.
 std::vector<std::string> WineLauncher() { return {LORVANE_WINE_RUN, LORVANE_WINE_PREFIX}; }
-void StopWineServer() {
-  Shell("WINEPREFIX='" LORVANE_WINE_PREFIX
-        "' wineserver -k 2>/dev/null; WINEPREFIX='" LORVANE_WINE_PREFIX
-        "' wineserver -w 2>/dev/null");
+std::unique_ptr<HeldWineServer> HoldWineServer() {
+  return std::make_unique<HeldWineServer>(LORVANE_WINE_RUN, LORVANE_WINE_PREFIX);
 }
 #else
 std::vector<std::string> WineLauncher() { return {}; }
-void StopWineServer() {}
+std::unique_ptr<HeldWineServer> HoldWineServer() { return nullptr; }
 #endif
 
 void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.name; }
@@ -571,7 +569,7 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
   // back, so that what stays resident is what is live.
   // Under Wine the same tunables reach the Linux side's glibc, which the GL driver allocates
   // from: memory is measured like with like.
-  if (wine) StopWineServer();
+  const std::unique_ptr<HeldWineServer> wine_server = wine ? HoldWineServer() : nullptr;
   ViewerProcess viewer(wine ? std::vector<std::string>{"-stereo"} : std::vector<std::string>{},
                        {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=65536:"
                         "glibc.malloc.trim_threshold=65536:glibc.malloc.top_pad=0"},
@@ -644,7 +642,6 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
               std::chrono::duration<double, std::milli>(Clock::now() - close_start).count());
   // Everything the viewer has to say goes to stderr; under this input it has nothing to say.
   EXPECT_EQ(viewer.Stderr(), "");
-  if (wine) StopWineServer();
 }
 
 #ifdef LORVANE_WINE_RUN

@@ -1,5 +1,7 @@
 #include "support/wine_programs.h"
 
+#include <stdexcept>
+
 #include "support/shell.h"
 
 std::string Quoted(const std::string& text) {
@@ -7,6 +9,16 @@ std::string Quoted(const std::string& text) {
   for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
+
+HeldWineServer::HeldWineServer(const std::string& wine_run, const std::string& prefix)
+    : release_(Quoted(wine_run) + " " + Quoted(prefix) + " --release") {
+  int status = -1;
+  const std::string said = Shell(Quoted(wine_run) + " " + Quoted(prefix) + " --hold 2>&1", &status);
+  if (status != 0)
+    throw std::runtime_error("cannot hold the Wine server of " + prefix + ": " + said);
+}
+
+HeldWineServer::~HeldWineServer() { Shell(release_ + " 2>/dev/null"); }
 
 ProbeAnswer RunProbe(const std::string& wine_run, const std::string& prefix,
                      const std::string& probe, const std::string& command,

@@ -17,6 +17,22 @@ struct ProbeAnswer {
   std::string text;
 };
 
+// The Wine server of a prefix held for one test (scripts/wine-run.sh --hold), on the display
+// DISPLAY names: whatever server the prefix had ends first, as one from another test's display
+// would carry its desktop here, and every program of the test meets this one, never one that
+// is starting or ending between two of them. Released when the object goes. Throws
+// std::runtime_error when the server cannot be held.
+class HeldWineServer {
+ public:
+  HeldWineServer(const std::string& wine_run, const std::string& prefix);
+  ~HeldWineServer();
+  HeldWineServer(const HeldWineServer&) = delete;
+  HeldWineServer& operator=(const HeldWineServer&) = delete;
+
+ private:
+  std::string release_;
+};
+
 // Runs the probe through scripts/wine-run.sh in the Wine prefix given.
 ProbeAnswer RunProbe(const std::string& wine_run, const std::string& prefix,
                      const std::string& probe, const std::string& command,

@@ -41,8 +41,7 @@ using std::chrono::seconds;
 
 const std::regex kRateCaption = RateCaptionPattern(".,");
 
-// scripts/wine-run.sh and the Windows build's prefix: every Wine program of these tests runs in
-// it.
+// scripts/wine-run.sh and the tests' prefix: every Wine program of these tests runs in it.
 std::vector<std::string> WinePrefix() { return {LORVANE_WINE_RUN, LORVANE_WINE_PREFIX}; }
 
 ProbeAnswer Probe(const std::string& command, const std::string& text) {
@@ -364,16 +363,11 @@ class WineViewerTest : public ::testing::Test {
 
   static void SetUpTestSuite() { BuildKnot(); }
 
+  // On this test's display and window manager, which the constructor started.
   void SetUp() override {
-    // A Wine server of this prefix left from another display would carry its desktop there.
-    StopWineServer();
+    wine_server_ = std::make_unique<HeldWineServer>(LORVANE_WINE_RUN, LORVANE_WINE_PREFIX);
   }
-  void TearDown() override { StopWineServer(); }
-
-  static void StopWineServer() {
-    Shell("WINEPREFIX=" + Quoted(LORVANE_WINE_PREFIX) + " wineserver -k 2>/dev/null");
-    Shell("WINEPREFIX=" + Quoted(LORVANE_WINE_PREFIX) + " wineserver -w 2>/dev/null");
-  }
+  void TearDown() override { wine_server_.reset(); }
 
   // Starts lorvane.exe and waits for its rate caption; the probe's view of its window.
   ProbeAnswer StartViewer(std::unique_ptr<ViewerProcess>& viewer,
@@ -432,6 +426,7 @@ class WineViewerTest : public ::testing::Test {
   DefaultXServer server_;
   XConnection dpy_;
   std::unique_ptr<WindowManager> openbox_;
+  std::unique_ptr<HeldWineServer> wine_server_;
 };
 
 TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProjectionPutsIt) {
