@@ -19,6 +19,8 @@ viewer=(
   build-essential cmake libfltk1.3-dev libx11-dev libgl-dev libglx-dev libglu1-mesa-dev
   # opened at run time, never linked; the panel's font
   libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libopengl0 fonts-dejavu-core
+  # cpack -G DEB: CPack finds the shared-library dependencies only with file
+  file
 )
 # The tests drive the real window on an Xvfb, under openbox and without, through XTEST.
 display=(xvfb xauth x11-utils openbox)
