@@ -62,8 +62,11 @@ void TStereoForm::UpdateSettingsLabel() {
 void TStereoForm::FormShow() {
   const WindowContextStatus opened = OpenWindowContext(layer_, *this, FDC, FRC);
   if (opened != WindowContextStatus::kCurrent) {
-    ShowErrorBox(opened == WindowContextStatus::kNoLibraries ? "Error loading OpenGl Dlls!"
-                                                             : "Error creating Rendering Context!");
+    if (opened == WindowContextStatus::kNoLibraries) {
+      ShowErrorBox("Error loading OpenGl Dlls!");
+    } else {
+      ShowErrorBox("Error creating Rendering Context!", layer_.LastFailure().reason);
+    }
     Application::PostQuitMessage();
     return;
   }

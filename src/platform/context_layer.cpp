@@ -1,6 +1,10 @@
 #include "platform/context_layer.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+
+#include "gl/gl_api.h"
 
 RenderContext CreateRenderingContext(ContextLayer& layer, DeviceContext dc,
                                      const PixelFormatRequest& request) {
@@ -8,8 +12,37 @@ RenderContext CreateRenderingContext(ContextLayer& layer, DeviceContext dc,
   return layer.CreateContext(dc, request);
 }
 
+void ContextLayer::NoteFailure(ContextStep step, const char* format, ...) {
+  failure_.step = step;
+  const int prefix = std::snprintf(failure_.reason, sizeof failure_.reason, "%s: ", PlatformName());
+  if (prefix < 0 || static_cast<std::size_t>(prefix) >= sizeof failure_.reason) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(failure_.reason + prefix, sizeof failure_.reason - prefix, format, args);
+  va_end(args);
+}
+
+namespace {
+
+const char* GlString(GLenum name) {
+  const GLubyte* text = gl::glGetString(name);
+  return text == nullptr ? "" : reinterpret_cast<const char*>(text);
+}
+
+}  // namespace
+
 bool ActivateRenderingContext(ContextLayer& layer, DeviceContext dc, RenderContext rc) {
   if (!layer.MakeCurrent(dc, rc)) return false;
+  // A context that is current but names no GL version draws nothing and answers every query
+  // with 0 (an indirect context on a server without indirect GL): as good as no context.
+  if (*GlString(GL_VERSION) == '\0') {
+    layer.NoteFailure(ContextStep::kNoRendering,
+                      "glGetString(GL_VERSION) is empty in the context made current "
+                      "(GL_RENDERER \"%s\", GL_VENDOR \"%s\"): it cannot draw",
+                      GlString(GL_RENDERER), GlString(GL_VENDOR));
+    DeactivateRenderingContext(layer);
+    return false;
+  }
   layer.ResolveExtensions();
   return true;
 }

@@ -35,6 +35,27 @@ class NativeWindow {
   virtual std::uintptr_t NativeId() const = 0;
 };
 
+// The step at which a window's context could not be had, whichever platform's calls it took.
+// Tests and callers go by the step; the reason's wording is the layer's.
+enum class ContextStep {
+  kNone,
+  kPixelFormat,    // no pixel format (GLX config) serves the request
+  kWindow,         // the window's device context, or its pixel format, visual or surface
+  kCreateContext,  // the platform refused the context
+  kMakeCurrent,    // the context could not be made current on the window
+  kNoRendering,    // current, but without a GL version: a context that cannot draw
+};
+
+struct ContextFailure {
+  ContextStep step = ContextStep::kNone;
+  // One line naming the platform call and the platform's own error, "GLX: ..." or "WGL: ...".
+  char reason[512] = {};
+};
+
+// kBottomUp: GL's own orientation, texture row 0 at the bottom of the image; kTopDown: row 0
+// is the image's top.
+enum class ImageOrientation { kBottomUp, kTopDown };
+
 struct PixelFormatRequest {
   bool double_buffer = true;
   int color_bits = 32;
@@ -48,6 +69,15 @@ struct PixelFormatRequest {
 class ContextLayer {
  public:
   virtual ~ContextLayer() = default;
+
+  // "GLX", "WGL": how the layer's reasons begin.
+  virtual const char* PlatformName() const = 0;
+  // The last failure of a window context's making (CreateContext with a request, its first
+  // MakeCurrent, ActivateRenderingContext); step kNone while there was none.
+  virtual const ContextFailure& LastFailure() const { return failure_; }
+  // Records a failure: the reason is the platform's name, ": " and the printf-formatted text.
+  virtual void NoteFailure(ContextStep step, const char* format, ...)
+      __attribute__((format(printf, 3, 4)));
 
   // Colour depth of the screen, in bits per pixel.
   virtual int ScreenBitsPerPixel() = 0;
@@ -83,12 +113,18 @@ class ContextLayer {
   virtual int ReleasePbufferDC(PBufferHandle pbuffer, DeviceContext dc) = 0;
   virtual bool DestroyPbuffer(PBufferHandle pbuffer) = 0;
   // Makes the buffer's colour buffer the image of the texture bound to GL_TEXTURE_2D in the
-  // current context, in GL's orientation (row 0 at the bottom), and detaches it again.
+  // current context, and detaches it again. Neither touches GL state: how the bound image's
+  // rows run is BoundImageOrientation's to say, and the caller's to undo.
   virtual bool BindTexImage(PBufferHandle pbuffer, int buffer) = 0;
   virtual bool ReleaseTexImage(PBufferHandle pbuffer, int buffer) = 0;
+  // How the rows of the buffer's bound image run in texture coordinates.
+  virtual ImageOrientation BoundImageOrientation(PBufferHandle pbuffer) = 0;
 
   // Null when off-screen buffers can work here, else a sentence saying why not.
   virtual const char* OffscreenUnavailableReason() = 0;
+
+ private:
+  ContextFailure failure_;
 };
 
 // True when the space-separated extension list names the extension exactly.
@@ -97,7 +133,8 @@ bool ListsExtension(const char* list, const char* name);
 // The binding's context operations, as the viewer calls them.
 RenderContext CreateRenderingContext(ContextLayer& layer, DeviceContext dc,
                                      const PixelFormatRequest& request);
-// Makes the context current, then resolves the extension entry points.
+// Makes the context current and checks that it can draw (it names a GL version), then resolves
+// the extension entry points. On failure nothing is left current and LastFailure says why.
 bool ActivateRenderingContext(ContextLayer& layer, DeviceContext dc, RenderContext rc);
 // Leaves no context current.
 void DeactivateRenderingContext(ContextLayer& layer);

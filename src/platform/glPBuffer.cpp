@@ -32,6 +32,23 @@ std::string Line(const char* step, const std::string& detail) {
 
 std::string Number(std::uintptr_t value) { return std::to_string(value); }
 
+// t' = 1 - t: turns a top-down bound image into GL's bottom-up orientation.
+constexpr GLfloat kFlipT[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};
+
+// The current context's texture matrix; m null loads the identity. The caller's matrix mode
+// is kept.
+void LoadTextureMatrix(const GLfloat* m) {
+  GLint mode = GL_MODELVIEW;
+  gl::glGetIntegerv(GL_MATRIX_MODE, &mode);
+  gl::glMatrixMode(GL_TEXTURE);
+  if (m != nullptr) {
+    gl::glLoadMatrixf(m);
+  } else {
+    gl::glLoadIdentity();
+  }
+  gl::glMatrixMode(static_cast<GLenum>(mode));
+}
+
 }  // namespace
 
 std::unique_ptr<TPixelBuffer> TPixelBuffer::Create(ContextLayer& layer, int AWidth, int AHeight,
@@ -77,6 +94,7 @@ void TPixelBuffer::Construct() {
     FLog_.push_back(Line("wglCreatePBufferARB", "Couldn't obtain valid handle"));
     return;
   }
+  top_down_ = layer_.BoundImageOrientation(FPBuffer_) == ImageOrientation::kTopDown;
   int width = 0;
   int height = 0;
   layer_.QueryPbuffer(FPBuffer_, pfa::kPbufferWidth, &width);
@@ -124,6 +142,10 @@ void TPixelBuffer::MakeCurrent() { layer_.MakeCurrent(FPBufferDC_, FPBufferRC_);
 
 void TPixelBuffer::RestoreContext() { layer_.MakeCurrent(FWindowDC_, FWindowRC_); }
 
-void TPixelBuffer::BindTexture() { layer_.BindTexImage(FPBuffer_, pfa::kFrontLeft); }
+void TPixelBuffer::BindTexture() {
+  if (layer_.BindTexImage(FPBuffer_, pfa::kFrontLeft) && top_down_) LoadTextureMatrix(kFlipT);
+}
 
-void TPixelBuffer::ReleaseTexture() { layer_.ReleaseTexImage(FPBuffer_, pfa::kFrontLeft); }
+void TPixelBuffer::ReleaseTexture() {
+  if (layer_.ReleaseTexImage(FPBuffer_, pfa::kFrontLeft) && top_down_) LoadTextureMatrix(nullptr);
+}

@@ -32,6 +32,9 @@ class TPixelBuffer {
 
   void MakeCurrent();
   void RestoreContext();
+  // Bind and release the buffer's image as FTexture's in the current context; where the layer
+  // binds it top down, the texture matrix turns it into GL's orientation meanwhile (the
+  // matrix mode is kept), so the caller draws it as any texture.
   void BindTexture();
   void ReleaseTexture();
 
@@ -61,4 +64,5 @@ class TPixelBuffer {
   unsigned FWidth_ = 0;
   unsigned FHeight_ = 0;
   GLuint FTexture_ = 0;
+  bool top_down_ = false;  // the layer binds the image with its rows top down
 };

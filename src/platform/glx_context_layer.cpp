@@ -14,9 +14,6 @@ namespace {
 
 constexpr const char* kTextureFromPixmap = "GLX_EXT_texture_from_pixmap";
 
-// t' = 1 - t: turns the top-down image that GLX binds into GL's bottom-up orientation.
-constexpr GLfloat kFlipT[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};
-
 // X protocol sizes are 16-bit; larger values would be truncated silently.
 constexpr int kMaxPixmapSide = 65535;
 
@@ -33,20 +30,6 @@ int VisualDepth(Display* dpy, GLXFBConfig config) {
   const int depth = visual->depth;
   XFree(visual);
   return depth;
-}
-
-// The current context's texture matrix; m null loads the identity. The caller's matrix mode
-// is kept.
-void LoadTextureMatrix(const GLfloat* m) {
-  GLint mode = GL_MODELVIEW;
-  gl::glGetIntegerv(GL_MATRIX_MODE, &mode);
-  gl::glMatrixMode(GL_TEXTURE);
-  if (m != nullptr) {
-    gl::glLoadMatrixf(m);
-  } else {
-    gl::glLoadIdentity();
-  }
-  gl::glMatrixMode(static_cast<GLenum>(mode));
 }
 
 template <typename T, typename Handle>
@@ -123,8 +106,24 @@ void GlxContextLayer::ReleaseDC(NativeWindow& window, DeviceContext dc) {
   if (--surface->references == 0) DestroySurface(surface);
 }
 
+void GlxContextLayer::NoteXFailure(ContextStep step, const char* call,
+                                   const xerr::XErrorTrap& trap) {
+  char error[320] = {};
+  trap.Describe(error, sizeof error);
+  NoteFailure(step, "%s failed: %s", call, error);
+}
+
 GLXFBConfig GlxContextLayer::ChooseWindowConfig(const PixelFormatRequest& request) {
-  if (!ReadConfigList()) return nullptr;
+  if (!ReadConfigList()) {
+    int opcode = 0, event = 0, error = 0;
+    if (!XQueryExtension(dpy_, "GLX", &opcode, &event, &error)) {
+      NoteFailure(ContextStep::kPixelFormat, "the X server has no GLX extension");
+    } else {
+      NoteFailure(ContextStep::kPixelFormat, "glXGetFBConfigs gave no config for screen %d",
+                  screen_);
+    }
+    return nullptr;
+  }
   FormatWish wish;
   wish.double_buffer = request.double_buffer;
   wish.level = request.layer;
@@ -167,25 +166,60 @@ GLXFBConfig GlxContextLayer::ChooseWindowConfig(const PixelFormatRequest& reques
     wish.visual_depth = 0;  // any
     chosen = ChooseClosestFormat(wish, formats.data(), formats.size());
   }
-  return chosen < 0 ? nullptr : all_configs_[chosen];
+  if (chosen < 0) {
+    const auto windows = std::count_if(formats.begin(), formats.end(),
+                                       [](const auto& f) { return f.rgba && f.draw_to_window; });
+    NoteFailure(ContextStep::kPixelFormat,
+                "no GLX config for a %s-buffered RGBA window on plane %d: %ld of the screen's "
+                "%d configs draw RGBA to a window with a visual (screen depth %d)",
+                request.double_buffer ? "double" : "single", request.layer,
+                static_cast<long>(windows), all_config_count_, DefaultDepth(dpy_, screen_));
+    return nullptr;
+  }
+  return all_configs_[chosen];
 }
 
 bool GlxContextLayer::SetWindowConfig(Surface& surface, const PixelFormatRequest& request) {
   const GLXFBConfig config = ChooseWindowConfig(request);
   if (config == nullptr) return false;
   XVisualInfo* visual = gl::glXGetVisualFromFBConfig(dpy_, config);
-  if (visual == nullptr) return false;
+  if (visual == nullptr) {
+    NoteFailure(ContextStep::kWindow, "glXGetVisualFromFBConfig gave no visual for config 0x%x",
+                Attrib(dpy_, config, GLX_FBCONFIG_ID));
+    return false;
+  }
+  const VisualID visual_id = visual->visualid;
 
   xerr::XErrorTrap trap(dpy_);
   const Colormap colormap =
       XCreateColormap(dpy_, RootWindow(dpy_, screen_), visual->visual, AllocNone);
+  // Each step's errors apart, so that the reason names the request that failed; a round trip
+  // or two, once.
+  if (trap.Failed()) {
+    XFree(visual);
+    NoteXFailure(ContextStep::kWindow, "XCreateColormap", trap);
+    return false;
+  }
   const NativeVisual native{visual, colormap};
   const unsigned long window = surface.window->Realize(&native);
   XFree(visual);
   GLXWindow glx_window = 0;
-  if (window != 0 && !trap.Failed())
+  if (window == 0 || trap.Failed()) {
+    if (trap.Failed()) {
+      NoteXFailure(ContextStep::kWindow, "XCreateWindow", trap);
+    } else {
+      NoteFailure(ContextStep::kWindow, "no X window could be made with visual 0x%lx",
+                  static_cast<unsigned long>(visual_id));
+    }
+  } else {
     glx_window = gl::glXCreateWindow(dpy_, config, window, nullptr);
-  if (glx_window == 0 || trap.Failed()) {
+    if (trap.Failed()) {
+      NoteXFailure(ContextStep::kWindow, "glXCreateWindow", trap);
+    } else if (glx_window == 0) {
+      NoteFailure(ContextStep::kWindow, "glXCreateWindow gave no GLX window");
+    }
+  }
+  if (glx_window == 0 || trap.ErrorCode() != 0) {
     if (glx_window != 0) gl::glXDestroyWindow(dpy_, glx_window);
     XFreeColormap(dpy_, colormap);
     return false;
@@ -201,9 +235,14 @@ bool GlxContextLayer::SetWindowConfig(Surface& surface, const PixelFormatRequest
 GLXContext GlxContextLayer::CreateGlxContext(GLXFBConfig config, GLXContext share) {
   xerr::XErrorTrap trap(dpy_);
   GLXContext glx = gl::glXCreateNewContext(dpy_, config, GLX_RGBA_TYPE, share, True);
-  if (trap.Failed() && glx != nullptr) {
-    gl::glXDestroyContext(dpy_, glx);
+  if (trap.Failed()) {
+    NoteXFailure(ContextStep::kCreateContext, "glXCreateNewContext", trap);
+    if (glx != nullptr) gl::glXDestroyContext(dpy_, glx);
     return nullptr;
+  }
+  if (glx == nullptr) {
+    NoteFailure(ContextStep::kCreateContext, "glXCreateNewContext gave no context for config 0x%x",
+                Attrib(dpy_, config, GLX_FBCONFIG_ID));
   }
   return glx;
 }
@@ -256,7 +295,12 @@ bool GlxContextLayer::MakeCurrent(DeviceContext dc, RenderContext rc) {
   } else {
     xerr::XErrorTrap trap(dpy_);
     made = gl::glXMakeContextCurrent(dpy_, drawable, drawable, context->glx);
-    made = !trap.Failed() && made;
+    if (trap.Failed()) {
+      NoteXFailure(ContextStep::kMakeCurrent, "glXMakeContextCurrent", trap);
+      made = false;
+    } else if (!made) {
+      NoteFailure(ContextStep::kMakeCurrent, "glXMakeContextCurrent returned False");
+    }
   }
   if (!made) {
     // As on failure elsewhere: the thread is left without a context, not with a stale one.
@@ -557,7 +601,6 @@ bool GlxContextLayer::BindTexImage(PBufferHandle pbuffer, int buffer) {
   if (offscreen == nullptr || buffer != pfa::kFrontLeft || !texture_from_pixmap_) return false;
   gl::glXBindTexImageEXT(dpy_, offscreen->glx_pixmap, GLX_FRONT_LEFT_EXT, nullptr);
   offscreen->bound = true;
-  if (offscreen->flip) LoadTextureMatrix(kFlipT);
   return true;
 }
 
@@ -566,8 +609,13 @@ bool GlxContextLayer::ReleaseTexImage(PBufferHandle pbuffer, int buffer) {
   if (offscreen == nullptr || buffer != pfa::kFrontLeft || !texture_from_pixmap_) return false;
   gl::glXReleaseTexImageEXT(dpy_, offscreen->glx_pixmap, GLX_FRONT_LEFT_EXT);
   offscreen->bound = false;
-  if (offscreen->flip) LoadTextureMatrix(nullptr);
   return true;
+}
+
+ImageOrientation GlxContextLayer::BoundImageOrientation(PBufferHandle pbuffer) {
+  const Offscreen* offscreen = FindOffscreen(pbuffer);
+  return offscreen != nullptr && offscreen->flip ? ImageOrientation::kTopDown
+                                                 : ImageOrientation::kBottomUp;
 }
 
 // Bookkeeping

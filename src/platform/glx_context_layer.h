@@ -17,6 +17,10 @@
 #include "gl/glx_api.h"
 #include "platform/context_layer.h"
 
+namespace xerr {
+class XErrorTrap;
+}
+
 class GlxContextLayer : public ContextLayer {
  public:
   // dpy stays open for the layer's life and is not closed by it. gl::LoadLibraries must have
@@ -28,6 +32,7 @@ class GlxContextLayer : public ContextLayer {
   GlxContextLayer(const GlxContextLayer&) = delete;
   GlxContextLayer& operator=(const GlxContextLayer&) = delete;
 
+  const char* PlatformName() const override { return "GLX"; }
   // The screen's default depth.
   int ScreenBitsPerPixel() override;
 
@@ -66,11 +71,11 @@ class GlxContextLayer : public ContextLayer {
   DeviceContext GetPbufferDC(PBufferHandle pbuffer) override;
   int ReleasePbufferDC(PBufferHandle pbuffer, DeviceContext dc) override;
   bool DestroyPbuffer(PBufferHandle pbuffer) override;
-  // The bound image comes out top down on Mesa: binding loads a flipping texture matrix in the
-  // current context (unless the config says GLX_Y_INVERTED_EXT False) and releasing loads the
-  // identity again; the caller's matrix mode is kept. No-ops without the extension.
+  // Fail without the extension.
   bool BindTexImage(PBufferHandle pbuffer, int buffer) override;
   bool ReleaseTexImage(PBufferHandle pbuffer, int buffer) override;
+  // Top down, as Mesa binds it, unless the config says GLX_Y_INVERTED_EXT False.
+  ImageOrientation BoundImageOrientation(PBufferHandle pbuffer) override;
 
   // "GLX_EXT_texture_from_pixmap is not available" when it is not, else null.
   const char* OffscreenUnavailableReason() override;
@@ -108,6 +113,8 @@ class GlxContextLayer : public ContextLayer {
   GLXFBConfig ConfigForFormat(int format);
   int FormatForConfig(GLXFBConfig config);
   GLXFBConfig ChooseWindowConfig(const PixelFormatRequest& request);
+  // "<call> failed: " and the trap's X error.
+  void NoteXFailure(ContextStep step, const char* call, const xerr::XErrorTrap& trap);
   bool SetWindowConfig(Surface& surface, const PixelFormatRequest& request);
   // A GLX context for the config, sharing display lists with share unless it is null; null
   // when GLX refuses it.

@@ -1,5 +1,6 @@
 #include "platform/wgl_context_layer.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "gl/gl_binding.h"
@@ -31,6 +32,27 @@ void Lookup(const char* name, Fn& slot) {
 
 }  // namespace
 
+void WglContextLayer::NoteWin32Failure(ContextStep step, const char* call) {
+  const DWORD error = GetLastError();
+  // The system's message in the user's language, as UTF-8 like every text the program prints,
+  // without its line end.
+  wchar_t wide[256] = {};
+  char message[384] = {};
+  if (error != 0 &&
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     wide, sizeof wide / sizeof wide[0], nullptr) != 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, message, sizeof message, nullptr, nullptr);
+  }
+  for (std::size_t n = std::strlen(message);
+       n > 0 && (message[n - 1] == '\r' || message[n - 1] == '\n' || message[n - 1] == ' ');)
+    message[--n] = '\0';
+  if (message[0] != '\0') {
+    NoteFailure(step, "%s failed: %s (error %lu)", call, message, error);
+  } else {
+    NoteFailure(step, "%s failed (error %lu)", call, error);
+  }
+}
+
 int WglContextLayer::ScreenBitsPerPixel() {
   HDC screen = ::GetDC(nullptr);
   const int bits = GetDeviceCaps(screen, BITSPIXEL);
@@ -40,8 +62,13 @@ int WglContextLayer::ScreenBitsPerPixel() {
 
 DeviceContext WglContextLayer::GetDC(NativeWindow& window) {
   const HWND hwnd = ToHWND(window.Realize(nullptr));
-  if (hwnd == nullptr) return From<DeviceContext>(nullptr);
-  return From<DeviceContext>(::GetDC(hwnd));
+  if (hwnd == nullptr) {
+    NoteWin32Failure(ContextStep::kWindow, "CreateWindowExW");
+    return From<DeviceContext>(nullptr);
+  }
+  const HDC dc = ::GetDC(hwnd);
+  if (dc == nullptr) NoteWin32Failure(ContextStep::kWindow, "GetDC");
+  return From<DeviceContext>(dc);
 }
 
 void WglContextLayer::ReleaseDC(NativeWindow& window, DeviceContext dc) {
@@ -51,8 +78,13 @@ void WglContextLayer::ReleaseDC(NativeWindow& window, DeviceContext dc) {
 
 RenderContext WglContextLayer::CreateContext(DeviceContext dc, const PixelFormatRequest& request) {
   const HDC hdc = ToHDC(dc);
+  if (hdc == nullptr) return From<RenderContext>(nullptr);
   // Overlay and underlay planes would need wglCreateLayerContext; only the main plane is asked.
-  if (hdc == nullptr || request.layer != 0) return From<RenderContext>(nullptr);
+  if (request.layer != 0) {
+    NoteFailure(ContextStep::kPixelFormat, "plane %d asked for: only the main plane is offered",
+                request.layer);
+    return From<RenderContext>(nullptr);
+  }
   PIXELFORMATDESCRIPTOR pfd{};
   pfd.nSize = sizeof pfd;
   pfd.nVersion = 1;
@@ -66,23 +98,33 @@ RenderContext WglContextLayer::CreateContext(DeviceContext dc, const PixelFormat
   pfd.cAuxBuffers = static_cast<BYTE>(request.aux_buffers);
   pfd.iLayerType = PFD_MAIN_PLANE;
   const int format = ::ChoosePixelFormat(hdc, &pfd);
-  if (format == 0) return From<RenderContext>(nullptr);
+  if (format == 0) {
+    NoteWin32Failure(ContextStep::kPixelFormat, "ChoosePixelFormat");
+    return From<RenderContext>(nullptr);
+  }
   if (GetPixelFormat(hdc) != format) {
     PIXELFORMATDESCRIPTOR chosen{};
     DescribePixelFormat(hdc, format, sizeof chosen, &chosen);
-    if (!SetPixelFormat(hdc, format, &chosen)) return From<RenderContext>(nullptr);
+    if (!SetPixelFormat(hdc, format, &chosen)) {
+      NoteWin32Failure(ContextStep::kWindow, "SetPixelFormat");
+      return From<RenderContext>(nullptr);
+    }
   }
   return CreateContext(dc);
 }
 
 RenderContext WglContextLayer::CreateContext(DeviceContext dc) {
   if (ToHDC(dc) == nullptr) return From<RenderContext>(nullptr);
-  return From<RenderContext>(gl::wglCreateContext(ToHDC(dc)));
+  const HGLRC rc = gl::wglCreateContext(ToHDC(dc));
+  if (rc == nullptr) NoteWin32Failure(ContextStep::kCreateContext, "wglCreateContext");
+  return From<RenderContext>(rc);
 }
 
 bool WglContextLayer::MakeCurrent(DeviceContext dc, RenderContext rc) {
   if (ToHGLRC(rc) == nullptr) return gl::wglMakeCurrent(nullptr, nullptr) != FALSE;
-  return gl::wglMakeCurrent(ToHDC(dc), ToHGLRC(rc)) != FALSE;
+  if (gl::wglMakeCurrent(ToHDC(dc), ToHGLRC(rc)) != FALSE) return true;
+  NoteWin32Failure(ContextStep::kMakeCurrent, "wglMakeCurrent");
+  return false;
 }
 
 bool WglContextLayer::DeleteContext(RenderContext rc) {

@@ -9,6 +9,7 @@
 
 class WglContextLayer : public ContextLayer {
  public:
+  const char* PlatformName() const override { return "WGL"; }
   // The screen's bits per pixel (GetDeviceCaps BITSPIXEL).
   int ScreenBitsPerPixel() override;
 
@@ -37,9 +38,12 @@ class WglContextLayer : public ContextLayer {
   DeviceContext GetPbufferDC(PBufferHandle pbuffer) override;
   int ReleasePbufferDC(PBufferHandle pbuffer, DeviceContext dc) override;
   bool DestroyPbuffer(PBufferHandle pbuffer) override;
-  // The bound image is in GL's orientation already (row 0 at the bottom).
   bool BindTexImage(PBufferHandle pbuffer, int buffer) override;
   bool ReleaseTexImage(PBufferHandle pbuffer, int buffer) override;
+  // A pbuffer's image is bound in GL's orientation (row 0 at the bottom).
+  ImageOrientation BoundImageOrientation(PBufferHandle) override {
+    return ImageOrientation::kBottomUp;
+  }
 
   // Names the first of the three extensions that is missing, else null.
   const char* OffscreenUnavailableReason() override;
@@ -50,6 +54,9 @@ class WglContextLayer : public ContextLayer {
   bool HasRenderTexture() const { return render_texture_; }
 
  private:
+  // "<call> failed: " and GetLastError's message and number.
+  void NoteWin32Failure(ContextStep step, const char* call);
+
   bool extensions_read_ = false;
   bool pixel_format_ = false;
   bool pbuffer_ = false;

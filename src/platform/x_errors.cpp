@@ -1,5 +1,8 @@
 #include "platform/x_errors.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -77,6 +80,47 @@ void ReportHeldErrors() {
 
 void WindowLost(Display* dpy) { lost_display = dpy; }
 
+Display* OpenDisplay(int attempts, char* reason, std::size_t size) {
+  if (size > 0) reason[0] = '\0';
+  // Xlib's connection code writes the server's refusal straight to file descriptor 2: point it
+  // at a file of our own while connecting.
+  const int saved = dup(STDERR_FILENO);
+  const int sink = saved < 0 ? -1 : memfd_create("lorvane-xlib", MFD_CLOEXEC);
+  Display* dpy = nullptr;
+  for (int attempt = 0; attempt < attempts && dpy == nullptr; ++attempt) {
+    if (attempt > 0) usleep(20000);
+    if (sink < 0) {
+      dpy = XOpenDisplay(nullptr);
+      continue;
+    }
+    std::fflush(stderr);
+    // Each attempt's words from the start of the file (the descriptors share the offset).
+    if (ftruncate(sink, 0) != 0 || lseek(sink, 0, SEEK_SET) != 0 ||
+        dup2(sink, STDERR_FILENO) < 0) {
+      dpy = XOpenDisplay(nullptr);
+      continue;
+    }
+    dpy = XOpenDisplay(nullptr);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    if (dpy != nullptr || size == 0) continue;
+    char text[512] = {};
+    const ssize_t got = pread(sink, text, sizeof text - 1, 0);
+    if (got <= 0) continue;
+    // One line: the refusal's own line ends become spaces, its trailing ones go.
+    std::size_t n = 0;
+    for (ssize_t i = 0; i < got && n + 1 < size; ++i) {
+      const char c = text[i];
+      reason[n++] = c == '\n' || c == '\r' ? ' ' : c;
+    }
+    while (n > 0 && reason[n - 1] == ' ') --n;
+    reason[n] = '\0';
+  }
+  if (sink >= 0) close(sink);
+  if (saved >= 0) close(saved);
+  return dpy;
+}
+
 void InstallXErrorHandlers() {
   XSetErrorHandler(HandleXError);
   XSetIOErrorHandler(HandleIOError);
@@ -94,6 +138,34 @@ XErrorTrap::~XErrorTrap() {
   XSync(dpy_, False);
   innermost_trap = outer_;
   XSetErrorHandler(previous_handler_);
+}
+
+void XErrorTrap::Describe(char* out, std::size_t size) const {
+  // Core requests are named by number in Xlib's error database, an extension's by the
+  // extension's name and the minor code.
+  char key[80] = {};
+  if (request_code_ < 128) {
+    std::snprintf(key, sizeof key, "%d", request_code_);
+  } else {
+    int count = 0;
+    char** names = XListExtensions(dpy_, &count);
+    for (int i = 0; i < count && key[0] == '\0'; ++i) {
+      int opcode = 0, event = 0, error = 0;
+      if (XQueryExtension(dpy_, names[i], &opcode, &event, &error) && opcode == request_code_)
+        std::snprintf(key, sizeof key, "%s.%d", names[i], minor_code_);
+    }
+    if (names != nullptr) XFreeExtensionList(names);
+  }
+  char name[128] = {};
+  if (key[0] != '\0') XGetErrorDatabaseText(dpy_, "XRequest", key, "", name, sizeof name);
+  if (name[0] == '\0' && key[0] != '\0' && request_code_ >= 128)
+    std::snprintf(name, sizeof name, "%s", key);  // an extension request the database lacks
+  if (name[0] != '\0') {
+    std::snprintf(out, size, "%s in %s (request %d.%d)", error_text_, name, request_code_,
+                  minor_code_);
+  } else {
+    std::snprintf(out, size, "%s (request %d.%d)", error_text_, request_code_, minor_code_);
+  }
 }
 
 bool XErrorTrap::Failed() {

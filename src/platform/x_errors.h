@@ -3,6 +3,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
+
 namespace xerr {
 
 // Replaces Xlib's error handler, which would end the process, with one that writes
@@ -11,6 +13,13 @@ namespace xerr {
 // the process with status 1 at once. Call after the toolkit has opened its display, so that
 // these handlers are the ones in force.
 void InstallXErrorHandlers();
+
+// XOpenDisplay(nullptr), tried up to attempts times 20 ms apart: a busy server may refuse a
+// connection for a moment (its listen queue is full). A server that answers with a refusal
+// ("Authorization required, ...", "Maximum number of clients reached") has it written to
+// stderr by Xlib at every attempt; here the refusal is kept instead, and the last one handed
+// back in reason as one line (empty when the server said nothing).
+Display* OpenDisplay(int attempts, char* reason, std::size_t size);
 
 // While held, an X error that no trap catches is kept until ReportHeldErrors logs it (the
 // first 16 of them; the rest as a count, "<n> more X errors"). The toolkit's loop holds them and
@@ -46,6 +55,10 @@ class XErrorTrap {
   int RequestCode() const { return request_code_; }
   int MinorCode() const { return minor_code_; }
   const char* ErrorText() const { return error_text_; }
+  // The error as a reason: "<text> in <request's name> (request <major>.<minor>)", such as
+  // "BadMatch (invalid parameter attributes) in X_GLXCreateWindow (request 152.31)". Asks the
+  // server for its extensions' opcodes: not from within an error handler.
+  void Describe(char* out, std::size_t size) const;
 
  private:
   friend int HandleXError(Display* dpy, XErrorEvent* event);

@@ -31,14 +31,14 @@ static_assert(sizeof kIconPixels == kIconSize * kIconSize * 4);
 }  // namespace
 
 bool Initialize() {
-  // A busy X server may refuse a connection for a moment (its listen queue is full).
-  ::Display* display = nullptr;
-  for (int attempt = 0; attempt < 10 && display == nullptr; ++attempt) {
-    if (attempt > 0) usleep(20000);
-    display = XOpenDisplay(nullptr);
-  }
+  char refusal[256];
+  ::Display* display = xerr::OpenDisplay(10, refusal, sizeof refusal);
   if (display == nullptr) {
-    Report("cannot open the X display \"%s\"", XDisplayName(nullptr));
+    if (refusal[0] != '\0') {
+      Report("cannot open the X display \"%s\": %s", XDisplayName(nullptr), refusal);
+    } else {
+      Report("cannot open the X display \"%s\"", XDisplayName(nullptr));
+    }
     return false;
   }
   fl_open_display(display);

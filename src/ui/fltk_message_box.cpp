@@ -5,8 +5,9 @@
 #include "base/report.h"
 #include "ui/message_box.h"
 
-void ShowErrorBox(const char* text) {
+void ShowErrorBox(const char* text, const char* reason) {
   Report("%s", text);
+  if (reason != nullptr && reason[0] != '\0') Report("%s", reason);
   Fl_Widget* icon = fl_message_icon();
   icon->color(FL_RED);
   icon->labelcolor(FL_WHITE);

@@ -13,6 +13,7 @@
 #include "support/private_x_server.h"
 #include "support/rate_caption.h"
 #include "support/shell.h"
+#include "support/test_folder.h"
 #include "support/viewer_process.h"
 
 namespace {
@@ -162,7 +163,8 @@ TEST_F(ViewerTest, WithoutGlxTheContextErrorBoxShowsAndTheExitIsClean) {
   no_glx.MakeDefault();
   XConnection dpy;
   ViewerProcess viewer({});
-  ExpectErrorBoxThenExitZero(dpy, viewer, "Error creating Rendering Context!");
+  ExpectErrorBoxThenExitZero(dpy, viewer, "Error creating Rendering Context!",
+                             "GLX: the X server has no GLX extension");
 }
 
 TEST_F(ViewerTest, WithoutLibGLTheLibraryErrorBoxShowsAndTheExitIsClean) {
@@ -209,6 +211,63 @@ TEST_F(ViewerTest, AWindowDestroyedByAnotherClientEndsTheViewerSilently) {
     XSync(dpy, False);
     EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
     EXPECT_EQ(viewer.Stderr(), "");
+  }
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// An Xauthority file with one cookie for any display.
+void WriteCookieFile(const std::string& path) {
+  const std::string name = "MIT-MAGIC-COOKIE-1";
+  std::string record = {'\xff', '\xff', 0, 0, 0, 0, 0, static_cast<char>(name.size())};
+  record += name;
+  record += {0, 16};
+  record += std::string(16, '\x5a');
+  std::ofstream(path, std::ios::binary) << record;
+}
+
+// A server that refuses the connection (a cookie the viewer lacks, no client slot left) gives
+// its reason; Xlib would write it at every one of the viewer's attempts: it is said once, in
+// the viewer's own line, and the exit status is 1.
+TEST(ViewerStart, ARefusedConnectionIsSaidOnceInTheViewersLine) {
+  TestFolder folder;
+  const std::string cookies = folder.path() + "/cookies";
+  WriteCookieFile(cookies);
+  struct Case {
+    const char* name;
+    std::vector<std::string> server_args;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"no cookie", {"-auth", cookies}, "Authorization required"},
+      {"client limit", {"-maxclients", "64"}, "Maximum number of clients reached"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateXServer server("640x480x24", c.server_args);
+    server.MakeDefault();
+    // Every slot taken.
+    std::vector<Display*> taken;
+    if (std::string(c.name) == "client limit") {
+      for (Display* dpy; taken.size() < 200 && (dpy = XOpenDisplay(nullptr)) != nullptr;)
+        taken.push_back(dpy);
+      ASSERT_LT(taken.size(), 200u);
+    }
+    ViewerProcess viewer({}, {"XAUTHORITY=" + folder.path() + "/none"});
+    EXPECT_EQ(viewer.WaitExit(kEventLimit), 1);
+    const std::string err = viewer.Stderr();
+    EXPECT_EQ(Occurrences(err, c.refusal), 1u) << err;
+    EXPECT_EQ(
+        err.rfind("Lorvane: cannot open the X display \"" + server.display() + "\": " + c.refusal,
+                  0),
+        0u)
+        << err;
+    EXPECT_EQ(Occurrences(err, "\n"), 1u) << err;
+    for (Display* dpy : taken) XCloseDisplay(dpy);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/glPBuffer.h"
 #include "platform/pixel_format_attribs.h"
 #include "support/forwarding_layer.h"
+#include "support/recording_gl.h"
 
 namespace {
 
@@ -111,6 +112,76 @@ TEST_F(GlxLayer, WindowThatCannotBeRealizedGetsNoContext) {
 
 // The colormap made for a window's visual goes with the window's last DC: FreeColormap sets
 // the colormap of every window that still uses it to None.
+// A window whose native window is one that the server has destroyed already.
+class DestroyedWindow : public NativeWindow {
+ public:
+  explicit DestroyedWindow(Display* dpy) {
+    id_ = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 8, 8, 0, 0, 0);
+    XDestroyWindow(dpy, id_);
+  }
+  unsigned long Realize(const NativeVisual*) override { return id_; }
+  unsigned long NativeId() const override { return id_; }
+
+ private:
+  unsigned long id_ = 0;
+};
+
+// Each failing step of a window's context says which step and why, with the X error the trap
+// caught and the name of the request that failed.
+TEST_F(GlxLayer, AFailedWindowContextNamesItsStepAndTheXError) {
+  DestroyedWindow window(dpy_);
+  const DeviceContext dc = layer_->GetDC(window);
+  EXPECT_EQ(layer_->CreateContext(dc, PixelFormatRequest{}), RenderContext::kNone);
+  const ContextFailure& failure = layer_->LastFailure();
+  EXPECT_EQ(failure.step, ContextStep::kWindow);
+  const std::string reason = failure.reason;
+  EXPECT_EQ(reason.rfind("GLX: glXCreateWindow failed: ", 0), 0u) << reason;
+  char text[256] = {};
+  XGetErrorText(dpy_, BadWindow, text, sizeof text);
+  EXPECT_NE(reason.find(text), std::string::npos) << reason;
+  EXPECT_NE(reason.find("X_GLXCreateWindow"), std::string::npos) << reason;
+  layer_->ReleaseDC(window, dc);
+
+  UnrealizableWindow unrealizable;
+  const DeviceContext none = layer_->GetDC(unrealizable);
+  EXPECT_EQ(layer_->CreateContext(none, PixelFormatRequest{}), RenderContext::kNone);
+  EXPECT_EQ(layer_->LastFailure().step, ContextStep::kWindow);
+  layer_->ReleaseDC(unrealizable, none);
+
+  const RenderContext fresh = layer_->CreateContext(dc_);
+  const auto real = gl::glXCreateNewContext;
+  gl::glXCreateNewContext = [](Display*, GLXFBConfig, int, GLXContext, Bool) -> GLXContext {
+    return nullptr;
+  };
+  EXPECT_FALSE(layer_->MakeCurrent(dc_, fresh));
+  gl::glXCreateNewContext = real;
+  EXPECT_EQ(layer_->LastFailure().step, ContextStep::kCreateContext);
+  EXPECT_EQ(std::string(layer_->LastFailure().reason).rfind("GLX: glXCreateNewContext", 0), 0u)
+      << layer_->LastFailure().reason;
+  EXPECT_TRUE(layer_->DeleteContext(fresh));
+}
+
+// A context that is current but names no GL version (what an indirect context on a server
+// without indirect GL answers) cannot draw: activating it fails, and leaves nothing current.
+TEST_F(GlxLayer, AContextWithoutAGlVersionIsAFailedContext) {
+  DeactivateRenderingContext(*layer_);
+  {
+    RecordingGL recording;  // every GL string empty
+    EXPECT_FALSE(ActivateRenderingContext(*layer_, dc_, rc_));
+    EXPECT_EQ(recording.Named("glGetString").at(0).args, (std::vector<double>{GL_VERSION}));
+  }
+  EXPECT_EQ(layer_->LastFailure().step, ContextStep::kNoRendering);
+  EXPECT_EQ(std::string(layer_->LastFailure().reason).rfind("GLX: ", 0), 0u);
+  EXPECT_EQ(layer_->GetCurrentDC(), DeviceContext::kNone);
+  EXPECT_EQ(gl::glXGetCurrentContext(), nullptr);
+  {
+    RecordingGL recording;
+    recording.version = "1.4 (2.1 Mesa 22.3.6)";
+    EXPECT_TRUE(ActivateRenderingContext(*layer_, dc_, rc_));
+  }
+  EXPECT_EQ(layer_->GetCurrentDC(), dc_);
+}
+
 TEST_F(GlxLayer, ReleasingTheLastDCFreesTheWindowsColormap) {
   PlainXWindow window(dpy_, 16, 16);
   const DeviceContext dc = layer_->GetDC(window);
@@ -306,6 +377,35 @@ TEST_F(GlxLayer, FailedPixmapsGiveNoHandleAndTheLayerCarriesOn) {
   EXPECT_NE(pbuffer, PBufferHandle::kNone);
   EXPECT_TRUE(layer_->DestroyPbuffer(pbuffer));
   EXPECT_TRUE(layer_->MakeCurrent(dc_, rc_));
+}
+
+// The layer says how the bound image runs and touches no GL state itself: Mesa binds it top
+// down, and the texture matrix stays the identity through bind and release.
+TEST_F(GlxLayer, BindingSaysTheImagesOrientationAndLeavesTheTextureMatrixAlone) {
+  const PBufferHandle pbuffer = layer_->CreatePbuffer(dc_, FirstFormat(), 16, 16, kPbufferAttribs);
+  ASSERT_NE(pbuffer, PBufferHandle::kNone);
+  EXPECT_EQ(layer_->BoundImageOrientation(pbuffer), ImageOrientation::kTopDown);
+  GLuint texture = 0;
+  gl::glGenTextures(1, &texture);
+  gl::glBindTexture(GL_TEXTURE_2D, texture);
+  const auto identity = [] {
+    GLfloat m[16] = {};
+    gl::glGetFloatv(GL_TEXTURE_MATRIX, m);
+    for (int i = 0; i < 16; ++i)
+      if (m[i] != (i % 5 == 0 ? 1.0f : 0.0f)) return false;
+    return true;
+  };
+  {
+    RecordingGL recording;
+    EXPECT_TRUE(layer_->BindTexImage(pbuffer, pfa::kFrontLeft));
+    EXPECT_TRUE(layer_->ReleaseTexImage(pbuffer, pfa::kFrontLeft));
+    EXPECT_TRUE(recording.calls.empty());
+  }
+  EXPECT_TRUE(layer_->BindTexImage(pbuffer, pfa::kFrontLeft));
+  EXPECT_TRUE(identity());
+  EXPECT_TRUE(layer_->ReleaseTexImage(pbuffer, pfa::kFrontLeft));
+  EXPECT_TRUE(identity());
+  EXPECT_TRUE(layer_->DestroyPbuffer(pbuffer));
 }
 
 TEST_F(GlxLayer, PbufferReportsItsSizeAndGetsAContextOfItsOwn) {

@@ -32,6 +32,8 @@ struct Script {
   DeviceContext pbuffer_dc = kPbufferDC;
   RenderContext rc = kPbufferRC;
   const char* reason = nullptr;
+  ImageOrientation orientation = ImageOrientation::kBottomUp;
+  bool bind_result = true;
 };
 
 // Each kind of handle is a type of its own: a swapped pair of arguments does not compile.
@@ -74,6 +76,7 @@ class FakeLayer : public ContextLayer {
   std::vector<int> pbuffer_attribs;
   bool formats_zeroed = false;
 
+  const char* PlatformName() const override { return "Fake"; }
   int ScreenBitsPerPixel() override { return Record("ScreenBitsPerPixel"), 24; }
   DeviceContext GetDC(NativeWindow&) override { return Record("GetDC"), DeviceContext::kNone; }
   void ReleaseDC(NativeWindow&, DeviceContext dc) override { Record("ReleaseDC", {dc}); }
@@ -133,11 +136,15 @@ class FakeLayer : public ContextLayer {
     return Record("DestroyPbuffer", {pbuffer}), true;
   }
   bool BindTexImage(PBufferHandle pbuffer, int buffer) override {
-    return Record("BindTexImage", {pbuffer, static_cast<std::uintptr_t>(buffer)}), true;
+    return Record("BindTexImage", {pbuffer, static_cast<std::uintptr_t>(buffer)}),
+           script.bind_result;
   }
   bool ReleaseTexImage(PBufferHandle pbuffer, int buffer) override {
-    return Record("ReleaseTexImage", {pbuffer, static_cast<std::uintptr_t>(buffer)}), true;
+    return Record("ReleaseTexImage", {pbuffer, static_cast<std::uintptr_t>(buffer)}),
+           script.bind_result;
   }
+  // Not recorded: a lookup, not a platform call.
+  ImageOrientation BoundImageOrientation(PBufferHandle) override { return script.orientation; }
   const char* OffscreenUnavailableReason() override {
     return Record("OffscreenUnavailableReason"), script.reason;
   }
@@ -342,6 +349,59 @@ TEST(PixelBuffer, OperationsPassTheirHandlesAsTheyAre) {
                                Call("BindTexImage", {c.pbuffer, pfa::kFrontLeft}),
                                Call("ReleaseTexImage", {c.pbuffer, pfa::kFrontLeft}),
                            }));
+  }
+}
+
+// The layer only says how the bound image's rows run; the buffer turns a top-down image upright
+// with the texture matrix while it is bound, in the caller's context, keeping the matrix mode.
+TEST(PixelBuffer, ATopDownImageIsTurnedUprightWhileBound) {
+  const std::vector<double> flip = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};
+  struct Case {
+    const char* name;
+    Script script;
+    bool turned;
+  };
+  const Case cases[] = {
+      {"top down", With([](Script& s) { s.orientation = ImageOrientation::kTopDown; }), true},
+      {"bottom up", {}, false},
+      {"top down, bind refused", With([](Script& s) {
+         s.orientation = ImageOrientation::kTopDown;
+         s.bind_result = false;
+       }),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLayer layer(c.script);
+    RecordingGL gl;
+    auto buffer = TPixelBuffer::Create(layer, 64, 64, kWindowDC, kWindowRC);
+    gl.calls.clear();
+    buffer->BindTexture();
+    const std::vector<GLCall> bind = gl.calls;
+    gl.calls.clear();
+    buffer->ReleaseTexture();
+    const std::vector<GLCall> release = gl.calls;
+    if (!c.turned) {
+      EXPECT_TRUE(bind.empty());
+      EXPECT_TRUE(release.empty());
+      continue;
+    }
+    // The recorder answers GL_MATRIX_MODE with 0: that mode is put back.
+    const auto names = [](const std::vector<GLCall>& calls) {
+      std::vector<std::string> out;
+      for (const GLCall& call : calls) out.push_back(call.name);
+      return out;
+    };
+    ASSERT_EQ(names(bind), (std::vector<std::string>{"glGetIntegerv", "glMatrixMode",
+                                                     "glLoadMatrixf", "glMatrixMode"}));
+    EXPECT_EQ(bind[0].args[0], GL_MATRIX_MODE);
+    EXPECT_EQ(bind[1].args, (std::vector<double>{GL_TEXTURE}));
+    EXPECT_EQ(bind[2].args, flip);
+    EXPECT_EQ(bind[3].args, (std::vector<double>{0}));
+    ASSERT_EQ(names(release), (std::vector<std::string>{"glGetIntegerv", "glMatrixMode",
+                                                        "glLoadIdentity", "glMatrixMode"}));
+    EXPECT_EQ(release[1].args, (std::vector<double>{GL_TEXTURE}));
+    EXPECT_EQ(release[3].args, (std::vector<double>{0}));
   }
 }
 

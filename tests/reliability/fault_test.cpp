@@ -84,7 +84,8 @@ void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.screen; }
 
 class ScreenDepthTest : public ::testing::TestWithParam<ScreenCase> {};
 
-// Mesa's GLX offers no config at all for an 8-bit colour-mapped screen: the error box. For 8-bit
+// Xvfb offers no GLX at all on an 8-bit colour-mapped screen: the error box, and the layer says
+// so. For 8-bit
 // TrueColor and 15-bit screens it offers configs only with 32-bit visuals, and the window takes
 // the closest of those with a colormap of its own; 16 and 24 bits have visuals of their own.
 TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
@@ -94,7 +95,8 @@ TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
   XConnection dpy;
   ViewerProcess viewer({});
   if (c.window_depth == 0) {
-    ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!");
+    ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!",
+                               "GLX: the X server has no GLX extension");
     return;
   }
   const Window window = WaitForRateCaption(dpy, viewer);
@@ -117,6 +119,18 @@ TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
   RequestClose(dpy, window);
   EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
+}
+
+// With indirect GL allowed on the server and asked for by the client, Mesa makes a context and
+// makes it current, but it names no GL version, and every query answers 0: it cannot draw.
+TEST_F(FaultTest, AnIndirectContextThatCannotDrawIsAFailedContext) {
+  PrivateXServer indirect("640x480x24", {"+iglx"});
+  indirect.MakeDefault();
+  XConnection dpy;
+  ViewerProcess viewer({}, {"LIBGL_ALWAYS_INDIRECT=1"});
+  ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!",
+                             "GLX: glGetString(GL_VERSION) is empty",
+                             BehindTheBox::kTheViewersWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenDepthTest,

@@ -11,13 +11,28 @@
 
 #include "support/viewer_process.h"
 
-inline void ExpectErrorBoxThenExitZero(Display* dpy, ViewerProcess& viewer,
-                                       const std::string& text) {
+// What the box may cover: nothing, or, when the failure came after the window was made with
+// the pixel format's visual, the viewer's window.
+enum class BehindTheBox { kNothing, kTheViewersWindow };
+
+// With a reason given, the line after the box's text begins with "Lorvane: " and the reason:
+// the layer's own line saying why.
+inline void ExpectErrorBoxThenExitZero(Display* dpy, ViewerProcess& viewer, const std::string& text,
+                                       const std::string& reason = "",
+                                       BehindTheBox behind = BehindTheBox::kNothing) {
   const Window box = WaitForWindow(dpy, viewer, "Fehler", kEventLimit);
   ASSERT_NE(box, 0u) << viewer.Stderr();
-  EXPECT_TRUE(FindWindows(dpy, "Lorvane").empty());  // no viewer window behind the box
+  if (behind == BehindTheBox::kNothing) {
+    EXPECT_TRUE(FindWindows(dpy, "Lorvane").empty());
+  }
   EXPECT_TRUE(viewer.Running());
-  EXPECT_NE(viewer.Stderr().find(text), std::string::npos) << viewer.Stderr();
+  const std::string err = viewer.Stderr();
+  const std::size_t at = err.find(text);
+  EXPECT_NE(at, std::string::npos) << err;
+  if (!reason.empty() && at != std::string::npos) {
+    const std::size_t next = err.find('\n', at);
+    EXPECT_EQ(err.compare(next + 1, 9 + reason.size(), "Lorvane: " + reason), 0) << err;
+  }
   // The box takes keys once it is mapped: the key goes to it with the focus.
   ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, box).mapped; }, kEventLimit));
   PressKeysym(dpy, box, XK_Return);

@@ -3,6 +3,8 @@
 // what one call answers.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,17 @@ class ForwardingLayer : public ContextLayer {
   // The names of the calls made so far, in order.
   std::vector<std::string> calls;
 
+  const char* PlatformName() const override { return inner_.PlatformName(); }
+  const ContextFailure& LastFailure() const override { return inner_.LastFailure(); }
+  void NoteFailure(ContextStep step, const char* format, ...) override
+      __attribute__((format(printf, 3, 4))) {
+    char text[sizeof(ContextFailure::reason)];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    inner_.NoteFailure(step, "%s", text);
+  }
   int ScreenBitsPerPixel() override {
     return Note("ScreenBitsPerPixel"), inner_.ScreenBitsPerPixel();
   }
@@ -73,6 +86,10 @@ class ForwardingLayer : public ContextLayer {
   }
   bool ReleaseTexImage(PBufferHandle pbuffer, int buffer) override {
     return Note("ReleaseTexImage"), inner_.ReleaseTexImage(pbuffer, buffer);
+  }
+  // Not written down: a lookup in the layer, no platform call.
+  ImageOrientation BoundImageOrientation(PBufferHandle pbuffer) override {
+    return inner_.BoundImageOrientation(pbuffer);
   }
   const char* OffscreenUnavailableReason() override { return inner_.OffscreenUnavailableReason(); }
 

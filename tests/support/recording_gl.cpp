@@ -33,7 +33,11 @@ template <typename R>
 R Result(const GLCall& call, RecordingGL& gl) {
   if constexpr (std::is_pointer_v<R>) {
     static const GLubyte empty[1] = {0};
-    if constexpr (std::is_convertible_v<const GLubyte*, R>) return empty;
+    if constexpr (std::is_convertible_v<const GLubyte*, R>) {
+      if (call.name == "glGetString" && call.args[0] == GL_VERSION)
+        return reinterpret_cast<const GLubyte*>(gl.version.c_str());
+      return empty;
+    }
     return nullptr;
   } else {
     if (call.name == "glGenLists") {

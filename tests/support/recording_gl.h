@@ -26,6 +26,9 @@ class RecordingGL {
   // Errors glGetError hands out, first to last; GL_NO_ERROR once empty.
   std::vector<GLenum> pending_errors;
   GLuint next_name = 1;  // for glGenLists and glGenTextures
+  // What glGetString(GL_VERSION) answers; every other string is empty. Empty by default, as
+  // a context that cannot draw answers (an indirect one where the server has no indirect GL).
+  std::string version;
 
   // Calls with this name, in order.
   std::vector<GLCall> Named(const std::string& name) const;

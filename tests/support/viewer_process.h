@@ -97,8 +97,8 @@ Window WaitForWindow(Display* dpy, ViewerProcess& viewer, const std::string& tit
 class ViewerProcess {
  public:
   // Starts the binary (the viewer under test unless another is named) with these arguments;
-  // extra_env entries are "NAME=value". A non-empty prefix (e.g. {"unshare", "-m", "sh", "-c",
-  // ...}) runs before the binary.
+  // extra_env entries are "NAME=value", in place of inherited ones. A non-empty prefix (e.g.
+  // {"unshare", "-m", "sh", "-c", ...}) runs before the binary.
   explicit ViewerProcess(const std::vector<std::string>& args,
                          const std::vector<std::string>& extra_env = {},
                          const std::vector<std::string>& prefix = {},
