@@ -571,7 +571,7 @@ TEST_F(FormTest, StereoFrameCallSequence) {
   ASSERT_TRUE(form->FPixelBuffer && form->FPixelBuffer->Complete());
   RecordingGL recording;
   form->RenderFrame();
-  // The context layer's bind and release set the texture matrix that turns the bound image
+  // The pixel buffer's bind and release set the texture matrix that turns the bound image
   // upright (query the mode, switch to GL_TEXTURE, load, switch back): not the frame's calls.
   std::vector<std::string> names;
   const auto& calls = recording.calls;
