@@ -103,7 +103,8 @@ class Renderer {
         std::fprintf(stderr, "%s: the GL library cannot be loaded\n", kCannotDraw);
         return false;
       case WindowContextStatus::kNoContext:
-        std::fprintf(stderr, "%s: no GL context on the window\n", kCannotDraw);
+        std::fprintf(stderr, "%s: no GL context on the window: %s\n", kCannotDraw,
+                     layer_.LastFailure().reason);
         return false;
     }
     const FrustumTopResult top = FrustumTop(scene_.aperture, scene_.znear, scene_.focal);
