@@ -9,11 +9,15 @@
 // is there too (a console, a redirection, Wine), the line goes there as well; without one the
 // write fails and nothing else happens.
 void WriteReportLine(const char* line, std::size_t length) {
+  // The narrow call, in the user's code page: debuggers read that, and Wine's +debugstr shows
+  // only it (OutputDebugStringW reaches no trace there).
   wchar_t wide[600];
+  char narrow[1200];
   const int n = MultiByteToWideChar(CP_UTF8, 0, line, static_cast<int>(length) + 1, wide,
                                     static_cast<int>(sizeof wide / sizeof wide[0]));
-  if (n > 0) {
-    OutputDebugStringW(wide);
+  if (n > 0 &&
+      WideCharToMultiByte(CP_ACP, 0, wide, n, narrow, sizeof narrow, nullptr, nullptr) > 0) {
+    OutputDebugStringA(narrow);
   } else {
     OutputDebugStringA(line);
   }

@@ -124,6 +124,9 @@ TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
 // With indirect GL allowed on the server and asked for by the client, Mesa makes a context and
 // makes it current, but it names no GL version, and every query answers 0: it cannot draw.
 TEST_F(FaultTest, AnIndirectContextThatCannotDrawIsAFailedContext) {
+  // Mesa's indirect glXMakeContextCurrent reads one byte past the server's empty version string
+  // (strtol): AddressSanitizer ends the viewer there, inside the driver, before our check.
+  if (LORVANE_SANITIZED) GTEST_SKIP() << "Mesa's indirect GLX overreads under AddressSanitizer";
   PrivateXServer indirect("640x480x24", {"+iglx"});
   indirect.MakeDefault();
   XConnection dpy;
