@@ -20,6 +20,7 @@
 #include <memory>
 #include <numbers>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -585,6 +586,47 @@ TEST_F(WineViewerTest, WithoutOpenGL32TheErrorBoxShowsAndTheExitIsClean) {
   EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
   EXPECT_NE(viewer.Stderr().find("Lorvane: Error loading OpenGl Dlls!"), std::string::npos)
       << viewer.Stderr();
+}
+
+// On an X server without GLX, Wine's WGL offers no pixel format. The box keeps its text; the
+// next line of the viewer's is the WGL layer's reason, naming the call and GetLastError's
+// message, and each line also reaches the debugger's output (Wine's +debugstr channel shows it).
+class WineWithoutGlxTest : public WineViewerTest {
+ protected:
+  WineWithoutGlxTest() : WineViewerTest("1280x1024x24", false, {"-extension", "GLX"}) {}
+};
+
+TEST_F(WineWithoutGlxTest, TheContextErrorBoxShowsAndTheWglLayerSaysWhy) {
+  ViewerProcess viewer({}, {"WINEDEBUG=-all,+debugstr"}, WinePrefix());
+  ProbeAnswer box;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        box = Probe("box", "Fehler");
+        return box.found || !viewer.Running();
+      },
+      seconds(60)))
+      << viewer.Stderr();
+  ASSERT_TRUE(box.found) << viewer.Stderr();
+  EXPECT_EQ(box.values["text"], "Error creating Rendering Context!");
+  EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+  const std::string err = viewer.Stderr();
+  // The viewer's own lines, in order (Wine's trace lines come in between; the C runtime ends
+  // lines with CR LF).
+  std::vector<std::string> lines;
+  std::istringstream stream(err);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Lorvane: ", 0) == 0) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 2u) << err;
+  EXPECT_EQ(lines[0], "Lorvane: Error creating Rendering Context!");
+  EXPECT_EQ(lines[1].rfind("Lorvane: WGL: ChoosePixelFormat failed: ", 0), 0u) << err;
+  EXPECT_NE(lines[1].find("(error "), std::string::npos) << err;
+  for (const char* line :
+       {"Lorvane: Error creating Rendering Context!", "Lorvane: WGL: ChoosePixelFormat failed: "}) {
+    EXPECT_NE(err.find(std::string("debugstr:OutputDebugStringA \"") + line), std::string::npos)
+        << err;
+  }
 }
 
 // Arguments with characters outside ASCII, as a UTF-8 terminal hands them to Wine: only a to z
