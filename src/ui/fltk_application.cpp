@@ -11,6 +11,7 @@
 #include "platform/x_errors.h"
 #include "ui/application.h"
 #include "ui/x11_display.h"
+#include "ui/x11_event_queue.h"
 
 namespace Application {
 namespace {
@@ -27,6 +28,47 @@ constexpr unsigned char kIconPixels[] = {
 #include "ui/window_icon.inc"
 };
 static_assert(sizeof kIconPixels == kIconSize * kIconSize * 4);
+
+// Events of which only the last one matters (see ui/x11_event_queue.h): at most one of each
+// subject reaches FLTK's loop at a time, and the loop holds it instead of answering it, so that
+// one pass of the loop only reads. FLTK answers each with round trips, during which Xlib reads
+// on; answered inside the loop, a flood of them would keep the loop from drawing for as long as
+// it lasts. Held, they are answered once per turn, in the order they came.
+constexpr int kHeldSubjects = 64;
+XEvent held[kHeldSubjects];
+int held_count = 0;
+bool answering_held = false;
+
+int HoldCoalesced(void* event, void*) {
+  if (answering_held) return 0;
+  const XEvent& e = *static_cast<const XEvent*>(event);
+  if (!x11queue::Coalesced(e)) return 0;
+  if (held_count == kHeldSubjects) {
+    // More subjects than slots: this one is answered at once, as FLTK would.
+    x11queue::Answering(e);
+    return 0;
+  }
+  held[held_count++] = e;
+  return 1;
+}
+
+void AnswerHeld(void* = nullptr) {
+  if (held_count == 0) return;
+  answering_held = true;
+  for (int i = 0; i < held_count; ++i) {
+    x11queue::Answering(held[i]);
+    fl_handle(held[i]);
+  }
+  held_count = 0;
+  answering_held = false;
+}
+
+// One turn of FLTK's own loop without waiting, then the held events answered.
+void Check() {
+  Fl::check();
+  AnswerHeld();
+  if (XQLength(fl_display) == 0) x11queue::QueueEmptied();
+}
 
 }  // namespace
 
@@ -47,6 +89,11 @@ bool Initialize() {
   Fl_Window::default_xclass(kWindowClass);
   const Fl_RGB_Image icon(kIconPixels, kIconSize, kIconSize, 4);
   Fl_Window::default_icon(&icon);
+  x11queue::DropRepeatsWhileWaiting(fl_display);
+  Fl::add_system_handler(HoldCoalesced, nullptr);
+  // Modal loops (the error box's) answer the held events too: FLTK runs its checks on every
+  // wait.
+  Fl::add_check(AnswerHeld);
   // FLTK installs handlers of its own; ours keep every X error from ending the process.
   xerr::InstallXErrorHandlers();
   return true;
@@ -76,7 +123,7 @@ void Run() {
       xerr::ReportHeldErrors();
       continue;
     }
-    Fl::check();
+    Check();
     xerr::ReportHeldErrors();
     if (terminated || Fl::first_window() == nullptr) break;
     bool done = false;
@@ -90,7 +137,7 @@ void Run() {
   xerr::HoldErrorReports(false);
 }
 
-void ProcessMessages() { Fl::check(); }
+void ProcessMessages() { Check(); }
 
 void PostQuitMessage() { terminated = true; }
 bool Terminated() { return terminated; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ui/application.h"
+#include "ui/x11_event_queue.h"
 
 namespace x11wm {
 namespace {
@@ -91,7 +92,10 @@ bool RequestFrameExtents(Display* dpy, int screen, Window window, FrameExtents& 
   const std::uint32_t start = Application::GetTickCount();
   for (;;) {
     XEvent event;
-    if (XCheckIfEvent(dpy, &event, matches, reinterpret_cast<XPointer>(&wanted))) break;
+    if (XCheckIfEvent(dpy, &event, matches, reinterpret_cast<XPointer>(&wanted))) {
+      x11queue::Answering(event);
+      break;
+    }
     const std::uint32_t waited = Application::GetTickCount() - start;
     if (waited >= kFrameExtentsLimitMs) return false;
     pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
