@@ -67,6 +67,8 @@ class TForm::FormWindow : public Fl_Window {
   void CreateNativeWindow(const XVisualInfo& visual, Colormap colormap);
   // Sees the DestroyNotify of a form's native window before FLTK does.
   static int NoticeLoss(void* event, void*);
+  // Hands each pointer move on as it comes, before FLTK merges it with the next.
+  static int NoticeMotion(void* event, void*);
 
   bool captured = false;
   bool closing = false;  // Close has begun: the window's end is the form's own doing
@@ -84,7 +86,10 @@ class TForm::FormWindow : public Fl_Window {
         return 1;
       case FL_DRAG:
       case FL_MOVE:
-        MoveTo(Fl::event_x(), Fl::event_y());
+        // Each move has been handed on already (NoticeMotion); FLTK's merged one ends there too.
+        if (Fl::event_x() != pointer_x_ || Fl::event_y() != pointer_y_) {
+          MoveTo(Fl::event_x(), Fl::event_y());
+        }
         return 1;
       case FL_RELEASE:
         // FLTK merges pointer motion and may hand the last move over only after the release,
@@ -143,6 +148,21 @@ int TForm::FormWindow::NoticeLoss(void* event, void*) {
   return 0;
 }
 
+// FLTK 1.3 merges the pointer's moves read together into one, the last: a drag read as 500, 503,
+// 504, 505 would turn the knots as one move of 5 (by -2) instead of moves of 3, 1 and 1 (by -1,
+// 0 and 0), and how many are read together depends on how busy the loop is.
+int TForm::FormWindow::NoticeMotion(void* event, void*) {
+  const XEvent& e = *static_cast<const XEvent*>(event);
+  if (e.type != MotionNotify) return 0;
+  auto* window = dynamic_cast<FormWindow*>(fl_find(e.xmotion.window));
+  // A drag begun on the panel is the panel's.
+  if (window == nullptr || (Fl::pushed() != nullptr && Fl::pushed() != window)) return 0;
+  if (e.xmotion.x != window->pointer_x_ || e.xmotion.y != window->pointer_y_) {
+    window->MoveTo(e.xmotion.x, e.xmotion.y);
+  }
+  return 0;
+}
+
 void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap colormap) {
   XSetWindowAttributes attributes{};
   attributes.event_mask = kTopLevelEvents;
@@ -159,6 +179,7 @@ void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap c
   static bool noticing_loss = false;
   if (!noticing_loss) {
     Fl::add_system_handler(NoticeLoss, nullptr);
+    Fl::add_system_handler(NoticeMotion, nullptr);
     noticing_loss = true;
   }
 

@@ -730,6 +730,23 @@ TEST_F(InputTest, ADragSentInOneBurstTurnsAsASlowOne) {
   EXPECT_EQ(form->FRotX, 30);
 }
 
+// Moves read together still turn the knots each by its own: 500, 503, 504, 505 turn by -1, 0
+// and 0 (FLTK alone merges them into one move of 5, -2), and 3-pixel moves by -1 each.
+TEST_F(InputTest, MovesReadTogetherTurnEachByItsOwn) {
+  MoveTo(500, 500);
+  PressButton(input, 1, true);
+  Pump();
+  for (const int x : {503, 504, 505}) MovePointer(input, x, 500);  // nothing dispatched between
+  Pump(100);
+  EXPECT_EQ(form->FRotY, -1);
+  for (int x = 508; x <= 520; x += 3) MovePointer(input, x, 500);
+  Pump(100);
+  EXPECT_EQ(form->FRotY, -1 - 5);
+  PressButton(input, 1, false);
+  Pump();
+  EXPECT_EQ(form->FRotY, -6);
+}
+
 TEST_F(InputTest, DragThatLeavesTheWindowKeepsTurning) {
   form->ResizeClient(400, 300);
   Pump();
