@@ -5,8 +5,11 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "base/report.h"
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/win32_resources.h"
@@ -329,7 +332,10 @@ const char* TLabel::Caption() const { return box_->text; }
 // The static control itself goes with the group box, its parent window.
 TLabel::~TLabel() { delete box_; }
 
-// Timers: SetTimer without a window, each thread timer's id found again in a small table.
+// Timers: SetTimer without a window, each thread timer's id found again in a small table. A
+// timer that gets no thread timer (the table is full, or SetTimer fails) says so and runs on a
+// thread-pool timer instead, whose ticks reach this thread through a message-only window, one
+// pending at a time as WM_TIMER's are.
 
 namespace {
 
@@ -339,29 +345,123 @@ struct TimerSlot {
 };
 TimerSlot timer_slots[8];
 
+constexpr UINT kFallbackTick = WM_APP + 1;
+
+struct FallbackSlot {
+  TTimer* timer = nullptr;
+  void (*tick)(void*) = nullptr;
+  HANDLE pool_timer = nullptr;
+  LONG pending = 0;  // a tick is posted and not yet handled
+};
+FallbackSlot fallback_slots[8];
+HWND fallback_window = nullptr;
+
+LRESULT CALLBACK FallbackWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != kFallbackTick || wparam >= std::size(fallback_slots))
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  FallbackSlot& slot = fallback_slots[wparam];
+  InterlockedExchange(&slot.pending, 0);
+  if (slot.timer != nullptr) slot.tick(slot.timer);
+  return 0;
+}
+
+// On a thread of the pool: post the tick unless one is on its way.
+VOID CALLBACK FallbackFire(PVOID index, BOOLEAN) {
+  const auto i = reinterpret_cast<UINT_PTR>(index);
+  if (InterlockedExchange(&fallback_slots[i].pending, 1) == 0)
+    PostMessageW(fallback_window, kFallbackTick, i, 0);
+}
+
+HWND FallbackWindow() {
+  if (fallback_window != nullptr) return fallback_window;
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = FallbackWindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"LorvaneTimerTicks";
+  RegisterClassExW(&window_class);
+  fallback_window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                    nullptr, window_class.hInstance, nullptr);
+  return fallback_window;
+}
+
+// GetLastError's number and the system's text for it, as UTF-8 without its line end.
+void DescribeLastError(char* out, std::size_t size) {
+  const DWORD error = GetLastError();
+  wchar_t wide[256] = {};
+  char message[384] = {};
+  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     wide, static_cast<DWORD>(std::size(wide)), nullptr) != 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, message, sizeof message, nullptr, nullptr);
+  }
+  std::size_t n = std::strlen(message);
+  while (n > 0 && (message[n - 1] == '\r' || message[n - 1] == '\n' || message[n - 1] == ' '))
+    message[--n] = '\0';
+  std::snprintf(out, size, "%s (error %lu)", message, error);
+}
+
 }  // namespace
 
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   if (enabled) {
+    TimerSlot* free_slot = nullptr;
     for (TimerSlot& slot : timer_slots) {
-      if (slot.timer != nullptr) continue;
+      if (slot.timer == nullptr) {
+        free_slot = &slot;
+        break;
+      }
+    }
+    if (free_slot != nullptr) {
       const TIMERPROC procedure = [](HWND, UINT, UINT_PTR id, DWORD) {
         for (const TimerSlot& s : timer_slots)
           if (s.id == id && s.timer != nullptr) Tick(s.timer);
       };
-      slot.id = SetTimer(nullptr, 0, static_cast<UINT>(interval_ms_), procedure);
-      if (slot.id == 0) return;
+      free_slot->id = SetTimer(nullptr, 0, static_cast<UINT>(interval_ms_), procedure);
+      if (free_slot->id != 0) {
+        free_slot->timer = this;
+        enabled_ = true;
+        return;
+      }
+      char error[448];
+      DescribeLastError(error, sizeof error);
+      Report("Win32: SetTimer failed: %s; the timer runs on the thread pool instead", error);
+    } else {
+      Report("Win32: all %d thread timers are in use; the timer runs on the thread pool instead",
+             static_cast<int>(std::size(timer_slots)));
+    }
+    for (std::size_t i = 0; i < std::size(fallback_slots); ++i) {
+      FallbackSlot& slot = fallback_slots[i];
+      if (slot.timer != nullptr) continue;
+      if (FallbackWindow() == nullptr) break;
       slot.timer = this;
+      slot.tick = Tick;
+      slot.pending = 0;
+      const DWORD period = static_cast<DWORD>(interval_ms_ > 0 ? interval_ms_ : 1);
+      if (!CreateTimerQueueTimer(&slot.pool_timer, nullptr, FallbackFire,
+                                 reinterpret_cast<PVOID>(static_cast<UINT_PTR>(i)), period, period,
+                                 WT_EXECUTEDEFAULT)) {
+        slot = FallbackSlot{};
+        break;
+      }
       enabled_ = true;
       return;
     }
+    char error[448];
+    DescribeLastError(error, sizeof error);
+    Report("Win32: the timer cannot run: no thread-pool timer either: %s", error);
     return;
   }
   for (TimerSlot& slot : timer_slots) {
     if (slot.timer != this) continue;
     KillTimer(nullptr, slot.id);
     slot = TimerSlot{};
+  }
+  for (FallbackSlot& slot : fallback_slots) {
+    if (slot.timer != this) continue;
+    // Waits for a tick on its way through the pool; one already posted finds the slot empty.
+    DeleteTimerQueueTimer(nullptr, slot.pool_timer, INVALID_HANDLE_VALUE);
+    slot = FallbackSlot{};
   }
   enabled_ = false;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,35 @@ struct LoopCounts {
   int ticks = 0;
   std::uint32_t start = 0;
 };
+
+// A timer that gets no thread timer (all of the toolkit's are in use) says so and still ticks,
+// from the thread pool, through the message loop.
+TEST(Win32Loop, ATimerWithoutAThreadTimerSaysSoAndStillTicks) {
+  const auto count = [](void* data) { ++*static_cast<int*>(data); };
+  int ticks[9] = {};
+  std::vector<std::unique_ptr<TTimer>> timers;
+  for (int i = 0; i < 8; ++i) timers.push_back(std::make_unique<TTimer>(20, count, &ticks[i]));
+  testing::internal::CaptureStderr();
+  timers.push_back(std::make_unique<TTimer>(20, count, &ticks[8]));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Lorvane: Win32: all 8 thread timers are in use"), std::string::npos) << err;
+  EXPECT_TRUE(timers.back()->Enabled());
+  const DWORD start = GetTickCount();
+  while (ticks[8] < 5 && GetTickCount() - start < 60000) {
+    Application::ProcessMessages();
+    Sleep(2);
+  }
+  EXPECT_GE(ticks[8], 5);
+  // Off again: no tick after the timer is gone.
+  timers.back()->SetEnabled(false);
+  EXPECT_FALSE(timers.back()->Enabled());
+  const int stopped = ticks[8];
+  for (int i = 0; i < 20; ++i) {
+    Application::ProcessMessages();
+    Sleep(5);
+  }
+  EXPECT_EQ(ticks[8], stopped);
+}
 
 TEST(Win32Loop, IdleFramesRunBetweenMessagesAndTheTimerTicksEvery20Ms) {
   RecordingForm form;
