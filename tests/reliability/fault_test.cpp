@@ -136,6 +136,20 @@ TEST_F(FaultTest, AnIndirectContextThatCannotDrawIsAFailedContext) {
                              BehindTheBox::kTheViewersWindow);
 }
 
+// Under a small address-space limit Mesa cannot load its driver, falls back to indirect GL, and
+// the server refuses the context with an X error: the trap catches it, and the reason names the
+// request and Xlib's text for the error.
+TEST_F(FaultTest, AContextTheServerRefusesSaysTheXError) {
+  // AddressSanitizer's shadow memory alone is larger than the limit.
+  if (LORVANE_SANITIZED) GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer";
+  XConnection dpy;
+  ViewerProcess viewer({}, {}, {"sh", "-c", "ulimit -v 100000; exec \"$0\" \"$@\""});
+  ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!",
+                             "GLX: glXCreateNewContext failed: ", BehindTheBox::kTheViewersWindow);
+  EXPECT_NE(viewer.Stderr().find("in X_GLXCreateNewContext (request "), std::string::npos)
+      << viewer.Stderr();
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenDepthTest,
                          ::testing::Values(ScreenCase{"Depth8ColourMapped", "640x480x8", {}, 0},
                                            ScreenCase{
