@@ -9,12 +9,14 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/scene.h"
 #include "gl/gl_binding.h"
 #include "gl/wgl_api.h"
 #include "platform/glPBuffer.h"
 #include "platform/pixel_format_attribs.h"
+#include "support/recording_gl.h"
 #include "support/unit_square_view.h"
 
 namespace {
@@ -115,6 +117,56 @@ class WglLayer : public ::testing::Test {
   DeviceContext dc_ = DeviceContext::kNone;
   RenderContext rc_ = RenderContext::kNone;
 };
+
+// Each failing step of a window's context says which step and why: the WGL call and
+// GetLastError's message. A window's pixel format is set once: a window that has another one
+// already refuses the request's, and a context of one format is not made current on it.
+TEST_F(WglLayer, AFailedWindowContextNamesItsStepAndTheCall) {
+  PlainWin32Window other;
+  const DeviceContext dc = layer_.GetDC(other);
+  ASSERT_NE(dc, DeviceContext::kNone);
+  const HDC hdc = ToHDC(dc);
+  const int chosen = GetPixelFormat(ToHDC(dc_));
+  int different = 0;
+  PIXELFORMATDESCRIPTOR pfd{};
+  const int count = DescribePixelFormat(hdc, 1, sizeof pfd, &pfd);
+  for (int i = 1; i <= count && different == 0; ++i) {
+    DescribePixelFormat(hdc, i, sizeof pfd, &pfd);
+    const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    if (i != chosen && (pfd.dwFlags & needed) == needed && pfd.iPixelType == PFD_TYPE_RGBA &&
+        pfd.cDepthBits != 24)
+      different = i;
+  }
+  ASSERT_NE(different, 0);
+  ASSERT_TRUE(SetPixelFormat(hdc, different, &pfd));
+
+  PixelFormatRequest request;
+  request.color_bits = 32;
+  EXPECT_EQ(layer_.CreateContext(dc, request), RenderContext::kNone);
+  EXPECT_EQ(layer_.LastFailure().step, ContextStep::kWindow);
+  EXPECT_EQ(std::string(layer_.LastFailure().reason).rfind("WGL: SetPixelFormat failed", 0), 0u)
+      << layer_.LastFailure().reason;
+
+  EXPECT_FALSE(layer_.MakeCurrent(dc, rc_));
+  EXPECT_EQ(layer_.LastFailure().step, ContextStep::kMakeCurrent);
+  EXPECT_EQ(std::string(layer_.LastFailure().reason).rfind("WGL: wglMakeCurrent failed", 0), 0u)
+      << layer_.LastFailure().reason;
+  layer_.ReleaseDC(other, dc);
+  EXPECT_TRUE(layer_.MakeCurrent(dc_, rc_));
+}
+
+// A context that is current but names no GL version cannot draw, on WGL as on GLX.
+TEST_F(WglLayer, AContextWithoutAGlVersionIsAFailedContext) {
+  DeactivateRenderingContext(layer_);
+  {
+    RecordingGL recording;  // every GL string empty
+    EXPECT_FALSE(ActivateRenderingContext(layer_, dc_, rc_));
+  }
+  EXPECT_EQ(layer_.LastFailure().step, ContextStep::kNoRendering);
+  EXPECT_EQ(std::string(layer_.LastFailure().reason).rfind("WGL: glGetString(GL_VERSION)", 0), 0u);
+  EXPECT_EQ(layer_.GetCurrentDC(), DeviceContext::kNone);
+  EXPECT_TRUE(ActivateRenderingContext(layer_, dc_, rc_));
+}
 
 TEST_F(WglLayer, WindowGetsADoubleBufferedRgbaFormatWithDepthAndACurrentContext) {
   const HDC hdc = ToHDC(dc_);
