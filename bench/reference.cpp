@@ -100,7 +100,8 @@ class Renderer {
       case WindowContextStatus::kCurrent:
         break;
       case WindowContextStatus::kNoLibraries:
-        std::fprintf(stderr, "%s: the GL library cannot be loaded\n", kCannotDraw);
+        std::fprintf(stderr, "%s: the GL library cannot be loaded: %s\n", kCannotDraw,
+                     gl::LoadFailureReason());
         return false;
       case WindowContextStatus::kNoContext:
         std::fprintf(stderr, "%s: no GL context on the window: %s\n", kCannotDraw,

@@ -63,7 +63,7 @@ void TStereoForm::FormShow() {
   const WindowContextStatus opened = OpenWindowContext(layer_, *this, FDC, FRC);
   if (opened != WindowContextStatus::kCurrent) {
     if (opened == WindowContextStatus::kNoLibraries) {
-      ShowErrorBox("Error loading OpenGl Dlls!");
+      ShowErrorBox("Error loading OpenGl Dlls!", gl::LoadFailureReason());
     } else {
       ShowErrorBox("Error creating Rendering Context!", layer_.LastFailure().reason);
     }

@@ -1,6 +1,8 @@
 // The binding on Linux: libGL and libGLU opened with dlopen, GLX through the same table.
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include "base/report.h"
 #include "gl/gl_binding.h"
 #include "gl/gl_loader.h"
@@ -20,9 +22,9 @@ ReleaseTexImageFn glXReleaseTexImageEXT = nullptr;
 
 namespace loader {
 
-void* Open(const char* what, const char* name) {
+void* Open(const char* name, char* error, std::size_t size) {
   void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) Report("%s: %s", what, dlerror());
+  if (library == nullptr) std::snprintf(error, size, "%s", dlerror());
   return library;
 }
 

@@ -16,6 +16,10 @@ bool LoadLibraries(const char* gl_library, const char* glu_library);
 
 bool GluLoaded();
 
+// Why the last LoadLibraries failed, one line beginning "GL: ": the library the platform would
+// not open, with its words, or the entry points it lacks. Empty after a load that worked.
+const char* LoadFailureReason();
+
 // Looks a GL or context-layer extension entry point up (glXGetProcAddressARB or
 // wglGetProcAddress; WGL's answers only with a context current). Only ask for names whose
 // extension the extension strings list: Mesa's GLX lookup never returns null.

@@ -2,12 +2,15 @@
 // each platform's loader gives LoadLibraries.
 #pragma once
 
+#include <cstddef>
+
 namespace gl::loader {
 
 // The address of the named entry point in the library, or null.
 using Lookup = void* (*)(void* library, const char* name);
 
-// Fills one slot of the table; says on standard error which entry point is missing.
+// Fills one slot of the table; a missing entry point is counted, and named in LoadFailure's
+// reason.
 bool Resolve(Lookup lookup, void* library, const char* name, void** slot);
 
 template <typename Fn>
@@ -22,8 +25,8 @@ bool Resolve(Lookup lookup, void* library, const char* name, Fn& slot) {
 bool ResolveGL(Lookup lookup, void* library);
 
 // The platform's side (dlopen_binding.cpp, win32_binding.cpp).
-// Opens the library, or says why not on standard error after what ("GL", "GLU") and gives null.
-void* Open(const char* what, const char* name);
+// Opens the library, or writes why not to error (the platform's words) and gives null.
+void* Open(const char* name, char* error, std::size_t size);
 // The named export of an open library, or null.
 void* Symbol(void* library, const char* name);
 // Every entry point of the platform's context layer (GLX or WGL); true when none is missing.

@@ -1,7 +1,9 @@
 // The binding on Windows: opengl32.dll and glu32.dll opened with LoadLibrary, never linked, so
 // a machine without them gets the viewer's error box instead of a loader failure.
 
-#include "base/report.h"
+#include <cstdio>
+
+#include "base/win32_error.h"
 #include "gl/gl_binding.h"
 #include "gl/gl_loader.h"
 #include "gl/wgl_api.h"
@@ -21,9 +23,13 @@ const char* const kGLULibrary = "GLU32.dll";
 
 namespace loader {
 
-void* Open(const char* what, const char* name) {
+void* Open(const char* name, char* error, std::size_t size) {
   HMODULE library = LoadLibraryA(name);
-  if (library == nullptr) Report("%s: cannot load %s (error %lu)", what, name, GetLastError());
+  if (library == nullptr) {
+    char why[400];
+    DescribeWin32Error(GetLastError(), why, sizeof why);
+    std::snprintf(error, size, "LoadLibrary(%s) failed: %s", name, why);
+  }
   return reinterpret_cast<void*>(library);
 }
 

@@ -1,8 +1,8 @@
 #include "platform/wgl_context_layer.h"
 
-#include <cstring>
 #include <string_view>
 
+#include "base/win32_error.h"
 #include "gl/gl_binding.h"
 #include "gl/wgl_api.h"
 
@@ -33,24 +33,9 @@ void Lookup(const char* name, Fn& slot) {
 }  // namespace
 
 void WglContextLayer::NoteWin32Failure(ContextStep step, const char* call) {
-  const DWORD error = GetLastError();
-  // The system's message in the user's language, as UTF-8 like every text the program prints,
-  // without its line end.
-  wchar_t wide[256] = {};
-  char message[384] = {};
-  if (error != 0 &&
-      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     wide, sizeof wide / sizeof wide[0], nullptr) != 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, message, sizeof message, nullptr, nullptr);
-  }
-  for (std::size_t n = std::strlen(message);
-       n > 0 && (message[n - 1] == '\r' || message[n - 1] == '\n' || message[n - 1] == ' ');)
-    message[--n] = '\0';
-  if (message[0] != '\0') {
-    NoteFailure(step, "%s failed: %s (error %lu)", call, message, error);
-  } else {
-    NoteFailure(step, "%s failed (error %lu)", call, error);
-  }
+  char error[448];
+  DescribeWin32Error(GetLastError(), error, sizeof error);
+  NoteFailure(step, "%s failed: %s", call, error);
 }
 
 int WglContextLayer::ScreenBitsPerPixel() {

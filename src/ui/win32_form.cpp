@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "base/report.h"
+#include "base/win32_error.h"
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/win32_resources.h"
@@ -385,21 +386,6 @@ HWND FallbackWindow() {
   return fallback_window;
 }
 
-// GetLastError's number and the system's text for it, as UTF-8 without its line end.
-void DescribeLastError(char* out, std::size_t size) {
-  const DWORD error = GetLastError();
-  wchar_t wide[256] = {};
-  char message[384] = {};
-  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     wide, static_cast<DWORD>(std::size(wide)), nullptr) != 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, message, sizeof message, nullptr, nullptr);
-  }
-  std::size_t n = std::strlen(message);
-  while (n > 0 && (message[n - 1] == '\r' || message[n - 1] == '\n' || message[n - 1] == ' '))
-    message[--n] = '\0';
-  std::snprintf(out, size, "%s (error %lu)", message, error);
-}
-
 }  // namespace
 
 void TTimer::SetEnabled(bool enabled) {
@@ -424,7 +410,7 @@ void TTimer::SetEnabled(bool enabled) {
         return;
       }
       char error[448];
-      DescribeLastError(error, sizeof error);
+      DescribeWin32Error(GetLastError(), error, sizeof error);
       Report("Win32: SetTimer failed: %s; the timer runs on the thread pool instead", error);
     } else {
       Report("Win32: all %d thread timers are in use; the timer runs on the thread pool instead",
@@ -448,7 +434,7 @@ void TTimer::SetEnabled(bool enabled) {
       return;
     }
     char error[448];
-    DescribeLastError(error, sizeof error);
+    DescribeWin32Error(GetLastError(), error, sizeof error);
     Report("Win32: the timer cannot run: no thread-pool timer either: %s", error);
     return;
   }

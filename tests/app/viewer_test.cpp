@@ -178,7 +178,7 @@ TEST_F(ViewerTest, WithoutLibGLTheLibraryErrorBoxShowsAndTheExitIsClean) {
       {"unshare", "-m", "sh", "-c",
        "for f in $(ldconfig -p | awk '/libGL\\.so\\.1 /{print $NF}'); do "
        "mount --bind /dev/null \"$(readlink -f \"$f\")\"; done; exec \"$0\" \"$@\""});
-  ExpectErrorBoxThenExitZero(dpy, viewer, "Error loading OpenGl Dlls!");
+  ExpectErrorBoxThenExitZero(dpy, viewer, "Error loading OpenGl Dlls!", "GL: ");
 }
 
 TEST_F(ViewerTest, LosingTheXServerEndsTheViewerWithAMessage) {

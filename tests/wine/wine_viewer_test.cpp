@@ -568,6 +568,19 @@ TEST_F(WineViewerTest, KeysChangeTheLabelAndADragTurnsTheKnots) {
   CloseViewer(*viewer);
 }
 
+// The viewer's own lines on stderr, in order: Wine's trace lines come in between, and the C
+// runtime ends lines with CR LF.
+std::vector<std::string> ViewerLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream stream(err);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Lorvane: ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The box keeps its text; the next line says which library the loader could not open, and why.
 TEST_F(WineViewerTest, WithoutOpenGL32TheErrorBoxShowsAndTheExitIsClean) {
   ViewerProcess viewer({}, {"WINEDLLOVERRIDES=opengl32=d"}, WinePrefix());
   ProbeAnswer box;
@@ -584,7 +597,10 @@ TEST_F(WineViewerTest, WithoutOpenGL32TheErrorBoxShowsAndTheExitIsClean) {
   EXPECT_EQ(box.values["icon"], "1");
   // The probe pressed OK: no viewer window, and the process ends with status 0.
   EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
-  EXPECT_NE(viewer.Stderr().find("Lorvane: Error loading OpenGl Dlls!"), std::string::npos)
+  const std::vector<std::string> lines = ViewerLines(viewer.Stderr());
+  ASSERT_EQ(lines.size(), 2u) << viewer.Stderr();
+  EXPECT_EQ(lines[0], "Lorvane: Error loading OpenGl Dlls!");
+  EXPECT_EQ(lines[1].rfind("Lorvane: GL: LoadLibrary(OpenGL32.dll) failed: ", 0), 0u)
       << viewer.Stderr();
 }
 
@@ -610,14 +626,7 @@ TEST_F(WineWithoutGlxTest, TheContextErrorBoxShowsAndTheWglLayerSaysWhy) {
   EXPECT_EQ(box.values["text"], "Error creating Rendering Context!");
   EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
   const std::string err = viewer.Stderr();
-  // The viewer's own lines, in order (Wine's trace lines come in between; the C runtime ends
-  // lines with CR LF).
-  std::vector<std::string> lines;
-  std::istringstream stream(err);
-  for (std::string line; std::getline(stream, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("Lorvane: ", 0) == 0) lines.push_back(line);
-  }
+  const std::vector<std::string> lines = ViewerLines(err);
   ASSERT_EQ(lines.size(), 2u) << err;
   EXPECT_EQ(lines[0], "Lorvane: Error creating Rendering Context!");
   EXPECT_EQ(lines[1].rfind("Lorvane: WGL: ChoosePixelFormat failed: ", 0), 0u) << err;
