@@ -64,10 +64,11 @@ std::unique_ptr<TStereoForm> ShowForm(std::vector<const char*> args, ContextLaye
       [&] {
         Pump(10);
         WindowGeometry g = GeometryOf(Application::Display(), form->NativeId());
-        return g.mapped && g.width == 1280 && g.height == 1024;
+        // A window manager maximises it below its title bar.
+        return g.mapped && g.width == 1280 && g.height >= 900;
       },
       kEventLimit);
-  if (!shown) ADD_FAILURE() << "the form's window was never mapped at 1280 x 1024";
+  if (!shown) ADD_FAILURE() << "the form's window was never mapped at its full width";
   // As the loop would: a first frame before the test looks.
   form->RenderFrame();
   return form;

@@ -747,6 +747,50 @@ TEST_F(InputTest, MovesReadTogetherTurnEachByItsOwn) {
   EXPECT_EQ(form->FRotY, -6);
 }
 
+// Under a window manager, with the input of the runs in which moves were merged: restore and
+// maximise, keys, then drags whose moves are read together. Each move turns the knots by its
+// own.
+TEST_F(FormTest, UnderOpenboxAfterRestoreAndMaximiseEachMoveTurnsByItsOwn) {
+  Layer();  // the process's display, where openbox runs for this test
+  WindowManager openbox(std::getenv("DISPLAY"));
+  form = ShowForm({"-stereo"});
+  XConnection connection;
+  Display* input = connection.get();
+  const Window window = form->NativeId();
+  auto width_reaches = [&](bool restored) {
+    return WaitUntil(
+        [&] {
+          Pump(10);
+          const int width = GeometryOf(input, window).width;
+          return restored ? width < 1000 : width == 1280;
+        },
+        kEventLimit);
+  };
+  RequestMaximised(input, window, 0, 1);
+  ASSERT_TRUE(width_reaches(true));
+  RequestMaximised(input, window, 1, 1);
+  ASSERT_TRUE(width_reaches(false));
+  for (const unsigned long key : {XK_d, XK_c, XK_f, XK_v}) PressKeysym(input, window, key);
+  Pump(100);
+  EXPECT_FLOAT_EQ(form->FAperture, 45);
+
+  const WindowGeometry g = GeometryOf(input, window);
+  const int x = g.x + 500, y = g.y + 400;
+  MovePointer(input, x, y);
+  Pump();
+  PressButton(input, 1, true);
+  Pump();
+  for (const int dx : {3, 4, 5}) MovePointer(input, x + dx, y);  // nothing dispatched between
+  Pump(100);
+  EXPECT_EQ(form->FRotY, -1);
+  for (int dx = 8; dx <= 20; dx += 3) MovePointer(input, x + dx, y);
+  Pump(100);
+  EXPECT_EQ(form->FRotY, -1 - 5);
+  PressButton(input, 1, false);
+  Pump();
+  EXPECT_EQ(form->FRotY, -6);
+}
+
 TEST_F(InputTest, DragThatLeavesTheWindowKeepsTurning) {
   form->ResizeClient(400, 300);
   Pump();
