@@ -1,18 +1,21 @@
 // lorvane_bench: the viewer against the bare reference renderer on the same GL, side by side.
 //
-// What it measures, each run on an Xvfb of its own with no window manager (so the viewer fills
-// the screen), through the tests' own X helpers (tests/support):
-//   1. frames per second at four screen sizes, mono and stereo: in every round each size and mode
-//      runs the viewer, then the reference; the viewer's rate is read from its own caption, the
-//      reference prints its own; the table gives medians and the median of the per-round ratios;
-//   2. start-up, exec to the first swap, and where it goes, through the LD_PRELOAD probe;
+// What it measures, each run on an Xvfb of its own, through the tests' own X helpers
+// (tests/support):
+//   1. frames per second at four screen sizes, mono and stereo, with no window manager (so the
+//      viewer fills the screen): in every round each size and mode runs the viewer, then the
+//      reference; the viewer's rate is read from its own caption, the reference prints its own;
+//      the table gives medians and the median of the per-round ratios;
+//   2. start-up, exec to the first swap, and the points it passes, through the LD_PRELOAD probe,
+//      on a bare Xvfb and under openbox, where the reference draws at the size of the viewer's
+//      maximised window;
 //   3. heap allocations per frame in the steady state, the program's own against the driver's,
 //      through the probe; peak memory and page faults from /proc.
 // The viewer is run as users run it, with no option of its own for any of this, and is closed
 // with WM_DELETE_WINDOW; every run must exit 0.
 //
 //   lorvane_bench --viewer=PATH --reference=PATH --probe=PATH [--quick] [--rounds=N]
-//                 [--results=PATH] [--log=PATH]
+//                 [--startups=N] [--startup-only] [--results=PATH] [--log=PATH]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -144,13 +147,14 @@ constexpr int kMainSize = 1;
 struct Config {
   std::string viewer, reference, probe, results, log;
   int rounds = 8;
-  int startups = 5;
+  int startups = 30;  // interleaved rounds of start-ups, each of every setting and mode
   double warmup = 1.0;
   double seconds = 3.0;
   long alloc_skip = 20;
   long alloc_frames = 50;
   bool quick = false;
-  std::string work;  // a temporary directory of the run
+  bool startup_only = false;  // the start-ups alone, for work on them
+  std::string work;           // a temporary directory of the run
 };
 
 const char* ModeName(int stereo) { return stereo ? "stereo" : "mono"; }
@@ -290,18 +294,25 @@ struct ProbeRun {
   double Ms(const std::string& from, const std::string& to) const {
     return (At(to) - At(from)) * 1000.0;
   }
-  double StartupMs() const { return (At("first_swap_end") - exec_time) * 1000.0; }
+  // To the first frame drawn at the size its window has then: under a window manager the first
+  // frames can be drawn at the restored size the window has before the manager maximises it.
+  double StartupMs() const { return (At("full_frame_end") - exec_time) * 1000.0; }
+  // A point of the start-up, ms from the exec.
+  double SinceExec(const std::string& key) const { return (At(key) - exec_time) * 1000.0; }
+  int Width() const { return static_cast<int>(Number(values, "full_frame_width")); }
+  int Height() const { return static_cast<int>(Number(values, "full_frame_height")); }
   double PerFrame(const std::string& key) const {
     return ok ? Number(values, key) / Number(values, "alloc_frames") : std::nan("");
   }
 };
 
 // skip 1 and frames 0: start-up only.
-ProbeRun RunProbe(const Config& config, bool viewer, bool stereo, long skip, long frames) {
+ProbeRun RunProbe(const Config& config, bool viewer, bool stereo, long skip, long frames,
+                  const std::vector<std::string>& extra_args = {}) {
   ProbeRun run;
   const std::string out = config.work + "/probe.out";
   std::filesystem::remove(out);
-  std::vector<std::string> args;
+  std::vector<std::string> args = extra_args;
   if (stereo) args.push_back("-STEREO");
   if (!viewer) args.push_back(Format("--frames=%ld", frames > 0 ? skip + frames + 5 : 3));
   run.exec_time = Now();
@@ -310,7 +321,7 @@ ProbeRun RunProbe(const Config& config, bool viewer, bool stereo, long skip, lon
       {"LD_PRELOAD=" + config.probe, "LORVANE_PROBE_OUT=" + out,
        Format("LORVANE_PROBE_SKIP=%ld", skip), Format("LORVANE_PROBE_FRAMES=%ld", frames)},
       {}, viewer ? config.viewer : config.reference);
-  const std::string done_key = frames > 0 ? "alloc_done=" : "first_swap_end=";
+  const std::string done_key = frames > 0 ? "alloc_done=" : "full_frame_end=";
   WaitUntil([&] { return ReadFile(out).find(done_key) != std::string::npos || !program.Running(); },
             std::chrono::milliseconds(60000));
   if (viewer) {
@@ -325,6 +336,8 @@ ProbeRun RunProbe(const Config& config, bool viewer, bool stereo, long skip, lon
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("alloc_site ", 0) == 0) run.sites.push_back(line.substr(11));
   run.ok = text.find(done_key) != std::string::npos && run.exit_status == 0;
+  if (frames == 0 && run.ok && Number(run.values, "full_frame_matched") != 1)
+    run.note += "no frame at the window's size in 200 swaps; ";
   if (!run.ok) run.note = Format("exit %d; ", run.exit_status) + program.Stderr();
   return run;
 }
@@ -379,18 +392,25 @@ double Fps(const FpsRun& run) { return run.fps; }
 
 constexpr int kSizeCount = static_cast<int>(std::size(kSizes));
 
+// Where a start-up runs: a bare Xvfb, or one with openbox managing it.
+constexpr int kSettings = 2;
+const char* const kSettingNames[kSettings] = {"bare Xvfb", "openbox"};
+
 struct Measurements {
   std::vector<FpsRun> viewer[kSizeCount][2], reference[kSizeCount][2];  // [size][stereo]
-  std::vector<ProbeRun> viewer_starts[2], reference_starts[2];          // [stereo]
+  std::vector<ProbeRun> viewer_starts[kSettings][2], reference_starts[kSettings][2];
   std::vector<ProbeRun> viewer_loop[2], reference_loop[2];
 };
 
-// A run on an Xvfb of its own at the size, its DISPLAY for the runs started meanwhile.
+// A run on an Xvfb of its own at the size, its DISPLAY for the runs started meanwhile; with
+// openbox managing it when asked.
 template <typename Run>
-auto OnScreen(const Size& size, Run&& run) -> decltype(run()) {
+auto OnScreen(const Size& size, Run&& run, bool window_manager = false) -> decltype(run()) {
   try {
     PrivateXServer server(size.Name() + "x24");
     server.MakeDefault();
+    std::unique_ptr<WindowManager> manager;
+    if (window_manager) manager = std::make_unique<WindowManager>(server.display());
     return run();
   } catch (const std::runtime_error& error) {  // no Xvfb, or no connection to it
     decltype(run()) failed;
@@ -418,22 +438,32 @@ void MeasureFrameRates(const Config& config, Measurements& m) {
   }
 }
 
-// 2. and 3. Start-up and the frame loop's allocations through the probe at the main size,
-// interleaved the same way.
+// 2. and 3. Start-up and the frame loop's allocations through the probe at the main size. Every
+// round starts the viewer, then the reference, in each setting and mode. Under openbox the
+// reference is given the size of the window the viewer drew its first frame in (maximised, it
+// is the screen less the frame), so that both first frames have the same pixels.
 void MeasureThroughProbe(const Config& config, Measurements& m) {
   const Size& size = kSizes[kMainSize];
   for (int i = 0; i < config.startups; ++i) {
-    for (int s = 0; s < 2; ++s) {
-      m.viewer_starts[s].push_back(
-          OnScreen(size, [&] { return RunProbe(config, true, s != 0, 1, 0); }));
-      m.reference_starts[s].push_back(
-          OnScreen(size, [&] { return RunProbe(config, false, s != 0, 1, 0); }));
-      Progress(Format("start-up %d %s: viewer %.1f ms %s| reference %.1f ms %s", i + 1, ModeName(s),
-                      m.viewer_starts[s].back().StartupMs(), m.viewer_starts[s].back().note.c_str(),
-                      m.reference_starts[s].back().StartupMs(),
-                      m.reference_starts[s].back().note.c_str()));
+    for (int w = 0; w < kSettings; ++w) {
+      for (int s = 0; s < 2; ++s) {
+        const ProbeRun v = OnScreen(
+            size, [&] { return RunProbe(config, true, s != 0, 1, 0); }, w != 0);
+        std::vector<std::string> args;
+        if (w != 0 && v.ok && v.Width() > 0 && v.Height() > 0)
+          args.push_back(Format("--size=%dx%d", v.Width(), v.Height()));
+        const ProbeRun r = OnScreen(
+            size, [&] { return RunProbe(config, false, s != 0, 1, 0, args); }, w != 0);
+        m.viewer_starts[w][s].push_back(v);
+        m.reference_starts[w][s].push_back(r);
+        Progress(
+            Format("start-up %d %s %s: viewer %.1f ms at %dx%d %s| reference %.1f ms at %dx%d %s",
+                   i + 1, kSettingNames[w], ModeName(s), v.StartupMs(), v.Width(), v.Height(),
+                   v.note.c_str(), r.StartupMs(), r.Width(), r.Height(), r.note.c_str()));
+      }
     }
   }
+  if (config.startup_only) return;
   for (int s = 0; s < 2; ++s) {
     const auto loop = [&](bool is_viewer) {
       return OnScreen(size, [&] {
@@ -493,12 +523,15 @@ void Header(const Config& config, const Machine& machine, Table& t) {
   t.Line(
       "What counts are the viewer/reference ratios, each of a viewer run and a reference run side");
   t.Line(
-      "by side in the same round. Every run on an Xvfb of its own at the size shown, 24 bits, no");
+      "by side in the same round. Every run on an Xvfb of its own at the size shown, 24 bits. The");
   t.Line(Format(
-      "window manager (the viewer fills the screen); %d rounds, each running every size and mode,",
+      "frame rates with no window manager (the viewer fills the screen): %d rounds, each running",
       config.rounds));
-  t.Line(Format("the viewer then the reference; warm-up %.1f s, then frames counted over %.1f s.",
-                config.warmup, config.seconds));
+  t.Line(Format("every size and mode, the viewer then the reference; warm-up %.1f s, then frames",
+                config.warmup));
+  t.Line(Format("counted over %.1f s. The start-ups: %d rounds, each starting the viewer then the",
+                config.seconds, config.startups));
+  t.Line("reference on a bare Xvfb and under openbox, mono and stereo.");
   t.Line("");
 }
 
@@ -534,43 +567,79 @@ bool FrameRateTable(const Measurements& m, Table& t) {
   return all_at_limit;
 }
 
-void StartupTable(const Config& config, const Measurements& m, Table& t) {
-  t.Line(
-      Format("start-up at %s, exec to the first swap, ms, median of %d   viewer  reference  "
-             "viewer/ref  target",
-             kSizes[kMainSize].Name().c_str(), config.startups));
-  const auto startup = [](const ProbeRun& run) { return run.StartupMs(); };
-  for (int s = 0; s < 2; ++s) {
-    const double ratio = Median(Ratios(m.viewer_starts[s], m.reference_starts[s], startup));
-    t.Line(Format("  %-56s %6s  %9s  %10s  <= 1.2 %s", ModeName(s),
-                  Cell(Median(Collect(m.viewer_starts[s], startup)), "%.1f").c_str(),
-                  Cell(Median(Collect(m.reference_starts[s], startup)), "%.1f").c_str(),
-                  Cell(ratio, "%.3f").c_str(), Pass(ratio <= 1.2).c_str()));
+// The median's distribution-free 95 % interval: the order statistics k and n + 1 - k, k the
+// largest with P(Binomial(n, 1/2) < k) <= 2.5 %; empty below 6 values.
+std::string MedianInterval(std::vector<double> values) {
+  const int n = static_cast<int>(values.size());
+  if (n < 6) return "-";
+  std::sort(values.begin(), values.end());
+  double below = 0, term = std::pow(0.5, n);  // P(X < k), P(X = k)
+  int k = 0;
+  while (below + term <= 0.025) {
+    below += term;
+    term *= static_cast<double>(n - k) / (k + 1);
+    ++k;
   }
-  struct Phase {
+  if (k < 1) return "-";
+  return Format("%.3f..%.3f", values[k - 1], values[n - k]);
+}
+
+void StartupTable(const Config& config, const Measurements& m, Table& t) {
+  t.Line(Format("start-up, exec to the first frame at the window's size, on a %s screen, ms,",
+                kSizes[kMainSize].Name().c_str()));
+  t.Line(Format("medians of %d rounds", config.startups));
+  t.Line("setting    mode    first frame  viewer  reference  viewer/ref  95 % interval  target");
+  const auto startup = [](const ProbeRun& run) { return run.StartupMs(); };
+  const auto drawn = [](const std::vector<ProbeRun>& runs) {
+    for (const ProbeRun& run : runs)
+      if (run.ok) return Format("%dx%d", run.Width(), run.Height());
+    return std::string("-");
+  };
+  for (int w = 0; w < kSettings; ++w) {
+    const double target = w == 0 ? 1.03 : 1.00;
+    for (int s = 0; s < 2; ++s) {
+      const std::vector<ProbeRun>& v = m.viewer_starts[w][s];
+      const std::vector<ProbeRun>& r = m.reference_starts[w][s];
+      const std::vector<double> ratios = Ratios(v, r, startup);
+      const double ratio = Median(ratios);
+      const std::string size = drawn(v) == drawn(r) ? drawn(v) : drawn(v) + "/" + drawn(r);
+      t.Line(Format("%-10s %-7s %11s %7s %10s %11s  %-13s  <= %.2f %s", kSettingNames[w],
+                    ModeName(s), size.c_str(), Cell(Median(Collect(v, startup)), "%.1f").c_str(),
+                    Cell(Median(Collect(r, startup)), "%.1f").c_str(), Cell(ratio, "%.3f").c_str(),
+                    MedianInterval(ratios).c_str(), target, Pass(ratio <= target).c_str()));
+    }
+  }
+  // Points in time from the exec, not spans: they stay what they say when work overlaps on a
+  // thread (the viewer loads the driver while its toolkit sets up).
+  struct Point {
     const char* name;
-    double (*ms)(const ProbeRun&);
+    const char* key;
   };
-  const Phase phases[] = {
-      {"exec to main (loading libraries)",
-       [](const ProbeRun& r) { return (r.At("main") - r.exec_time) * 1000.0; }},
-      {"main to dlopen libGL (knot mesh, display, form)",
-       [](const ProbeRun& r) { return r.Ms("main", "gl_open_first_begin"); }},
-      {"dlopen libGL, the context, the first make-current",
-       [](const ProbeRun& r) { return r.Ms("gl_open_first_begin", "make_current_first_end"); }},
-      {"to the first list (stereo: the pixel buffer)",
-       [](const ProbeRun& r) { return r.Ms("make_current_first_end", "new_list_first_begin"); }},
-      {"list compile (both lists)",
-       [](const ProbeRun& r) { return r.Ms("new_list_first_begin", "end_list_last_end"); }},
-      {"last list to the first swap (the first frame)",
-       [](const ProbeRun& r) { return r.Ms("end_list_last_end", "first_swap_end"); }},
+  const Point points[] = {
+      {"main begins (the linked libraries loaded)", "main"},
+      {"the GL driver loaded (its dlopen returned)", "driver_open_first_end"},
+      {"the first GLX call begins (glXGetFBConfigs)", "get_configs_first_begin"},
+      {"the GL library has set the display up (it returned)", "get_configs_first_end"},
+      {"the window's GLX drawable made (glXCreateWindow)", "create_window_first_end"},
+      {"the context made (glXCreateNewContext)", "create_context_first_end"},
+      {"the first make-current returned", "make_current_first_end"},
+      {"the lists compiled", "end_list_last_end"},
+      {"the first frame begins (its first glClear)", "clear_first_begin"},
+      {"the first swap returned", "first_swap_end"},
+      {"the first swap of a frame at the window's size", "full_frame_end"},
   };
-  for (int s = 0; s < 2; ++s) {
-    t.Line(Format("  of it, %s:", ModeName(s)));
-    for (const Phase& phase : phases)
-      t.Line(Format("    %-54s %6s  %9s", phase.name,
-                    Cell(Median(Collect(m.viewer_starts[s], phase.ms)), "%.1f").c_str(),
-                    Cell(Median(Collect(m.reference_starts[s], phase.ms)), "%.1f").c_str()));
+  for (int w = 0; w < kSettings; ++w) {
+    for (int s = 0; s < 2; ++s) {
+      t.Line(Format(
+          "  points from the exec, ms, %s, %s:%*s viewer  reference", kSettingNames[w], ModeName(s),
+          static_cast<int>(24 - std::strlen(kSettingNames[w]) - std::strlen(ModeName(s))), ""));
+      for (const Point& point : points) {
+        const auto at = [&](const ProbeRun& run) { return run.SinceExec(point.key); };
+        t.Line(Format("    %-54s %6s  %9s", point.name,
+                      Cell(Median(Collect(m.viewer_starts[w][s], at)), "%.1f").c_str(),
+                      Cell(Median(Collect(m.reference_starts[w][s], at)), "%.1f").c_str()));
+      }
+    }
   }
   t.Line("");
 }
@@ -643,8 +712,10 @@ int FailedRuns(const Measurements& m, int& runs) {
       tally(m.viewer[z][s]);
       tally(m.reference[z][s]);
     }
-    tally(m.viewer_starts[s]);
-    tally(m.reference_starts[s]);
+    for (int w = 0; w < kSettings; ++w) {
+      tally(m.viewer_starts[w][s]);
+      tally(m.reference_starts[w][s]);
+    }
     tally(m.viewer_loop[s]);
     tally(m.reference_loop[s]);
   }
@@ -666,17 +737,19 @@ bool ParseArguments(int argc, char** argv, Config& config) {
     if (arg == "--quick") {
       config.quick = true;
       config.rounds = 1;
-      config.startups = 1;
+      config.startups = 2;
       config.warmup = 0.5;
       config.seconds = 1.5;
       config.alloc_frames = 20;
     }
     if (const char* v = value("--rounds=")) config.rounds = std::max(1, std::atoi(v));
+    if (const char* v = value("--startups=")) config.startups = std::max(1, std::atoi(v));
+    if (arg == "--startup-only") config.startup_only = true;
   }
   if (!config.viewer.empty() && !config.reference.empty() && !config.probe.empty()) return true;
   std::fprintf(stderr,
                "usage: lorvane_bench --viewer=PATH --reference=PATH --probe=PATH [--quick] "
-               "[--rounds=N] [--results=PATH] [--log=PATH]\n");
+               "[--rounds=N] [--startups=N] [--startup-only] [--results=PATH] [--log=PATH]\n");
   return false;
 }
 
@@ -693,13 +766,18 @@ int main(int argc, char** argv) {
 
   const Machine machine = TheMachine();
   Measurements m;
-  MeasureFrameRates(config, m);
+  if (!config.startup_only) MeasureFrameRates(config, m);
   MeasureThroughProbe(config, m);
 
   Table table;
   Header(config, machine, table);
-  const bool all_at_limit = FrameRateTable(m, table);
+  const bool all_at_limit = !config.startup_only && FrameRateTable(m, table);
   StartupTable(config, m, table);
+  if (config.startup_only) {
+    std::fputs(table.out.c_str(), stdout);
+    std::filesystem::remove_all(config.work);
+    return 0;
+  }
   AllocationTable(config, m, table);
   MemoryTable(m, table);
   int runs = 0;

@@ -80,8 +80,42 @@ struct Span {
 };
 
 std::int64_t t_main = 0;
-Span gl_open, make_current, new_list, end_list;
+// gl_open: the program's first dlopen of libGL; driver_open: the first dlopen of a DRI driver,
+// by whichever thread makes it (libGL's own, or one made ahead of it).
+Span gl_open, driver_open, make_current, new_list, end_list;
+// The first GLX calls: the configurations (the GL library sets the display up in the first),
+// the window's GLX drawable and the context.
+Span get_configs, create_window, create_context;
+Span clear;  // the first glClear: the first frame begins
 std::atomic<long> swaps{0};
+void* gl_handle = nullptr;
+
+// LORVANE_PROBE_TRACE: every dlopen and dlsym before the first swap, timed, with its thread.
+struct LoaderCall {
+  std::int64_t begin, end;
+  long thread;
+  char kind;  // 'o' dlopen, 's' dlsym
+  char name[72];
+  void* caller;
+};
+constexpr int kMaxLoaderCalls = 1024;
+LoaderCall loader_calls[kMaxLoaderCalls];
+std::atomic<int> loader_call_count{0};
+bool tracing = false;
+
+void TraceLoaderCall(char kind, const char* name, std::int64_t begin, std::int64_t end,
+                     void* caller) {
+  if (!tracing || swaps.load(std::memory_order_relaxed) > 0) return;
+  const int i = loader_call_count.fetch_add(1);
+  if (i >= kMaxLoaderCalls) return;
+  LoaderCall& call = loader_calls[i];
+  call.begin = begin;
+  call.end = end;
+  call.thread = gettid();
+  call.kind = kind;
+  call.caller = caller;
+  std::snprintf(call.name, sizeof call.name, "%s", name != nullptr ? name : "(null)");
+}
 
 // Timed call through a wrapper: the span keeps the first call's begin and end and the last
 // call's end.
@@ -250,6 +284,7 @@ void StopCounting(long frames) {
 }
 
 long skip_swaps = 30;
+constexpr long kFullFrameLimit = 200;  // swaps to look for a full frame in
 long count_frames = 0;
 
 // ---- the real functions
@@ -273,10 +308,86 @@ decltype(&::glXMakeContextCurrent) real_make_current = nullptr;
 decltype(&::glNewList) real_new_list = nullptr;
 decltype(&::glEndList) real_end_list = nullptr;
 decltype(&::glXSwapBuffers) real_swap = nullptr;
+decltype(&::glXCreateWindow) real_create_window = nullptr;
+decltype(&::glXGetFBConfigs) real_get_configs = nullptr;
+decltype(&::glClear) real_clear = nullptr;
+
+void Clear(GLbitfield mask) {
+  if (clear.calls.load(std::memory_order_relaxed) > 0) return real_clear(mask);
+  Timed(clear, [&] {
+    real_clear(mask);
+    return 0;
+  });
+}
+decltype(&::glXCreateNewContext) real_create_context = nullptr;
+
+GLXFBConfig* GetConfigs(Display* dpy, int screen, int* count) {
+  return Timed(get_configs, [&] { return real_get_configs(dpy, screen, count); });
+}
+
+GLXContext CreateContext(Display* dpy, GLXFBConfig config, int type, GLXContext share,
+                         Bool direct) {
+  return Timed(create_context,
+               [&] { return real_create_context(dpy, config, type, share, direct); });
+}
+decltype(&::glViewport) real_viewport = nullptr;
+Window gl_window = 0;         // the X window of the first GLX window
+GLXWindow gl_glx_window = 0;  // and its GLX window
+std::atomic<GLXDrawable> current_draw{0};
+// The viewport last set while the window was current: the size its frames are drawn at.
+std::atomic<int> window_viewport_width{0}, window_viewport_height{0};
+bool full_frame_done = false;
+// The viewports set before the first swap: their number and the sizes of the first few.
+std::atomic<int> viewports{0};
+char viewport_sizes[256] = {};
+
+void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  if (gl_glx_window != 0 && current_draw.load() == gl_glx_window) {
+    window_viewport_width = width;
+    window_viewport_height = height;
+  }
+  if (swaps.load(std::memory_order_relaxed) == 0 && viewports.fetch_add(1) < 8) {
+    const std::size_t used = std::strlen(viewport_sizes);
+    std::snprintf(viewport_sizes + used, sizeof viewport_sizes - used, "%s%dx%d",
+                  used > 0 ? "," : "", width, height);
+  }
+  real_viewport(x, y, width, height);
+}
+
+GLXWindow CreateWindow(Display* dpy, GLXFBConfig config, Window window, const int* attributes) {
+  const GLXWindow made =
+      Timed(create_window, [&] { return real_create_window(dpy, config, window, attributes); });
+  if (gl_window == 0) {
+    gl_window = window;
+    gl_glx_window = made;
+  }
+  return made;
+}
 
 Bool MakeCurrent(Display* dpy, GLXDrawable draw, GLXDrawable read, GLXContext context) {
-  if (swaps.load(std::memory_order_relaxed) > 0) return real_make_current(dpy, draw, read, context);
-  return Timed(make_current, [&] { return real_make_current(dpy, draw, read, context); });
+  Bool made = False;
+  if (swaps.load(std::memory_order_relaxed) > 0) {
+    made = real_make_current(dpy, draw, read, context);
+  } else {
+    made = Timed(make_current, [&] { return real_make_current(dpy, draw, read, context); });
+  }
+  if (made) current_draw = draw;
+  return made;
+}
+
+// The size of the X window the frames go to and whether it is viewable (mapped, and every
+// window above it up to the root), asked for after a swap once its time is taken.
+bool WindowSize(Display* dpy, unsigned& width, unsigned& height, bool& viewable) {
+  using AttributesFn = int (*)(Display*, Window, XWindowAttributes*);
+  static auto attributes_of =
+      reinterpret_cast<AttributesFn>(real_dlsym(RTLD_DEFAULT, "XGetWindowAttributes"));
+  XWindowAttributes attributes{};
+  if (attributes_of == nullptr || gl_window == 0 || attributes_of(dpy, gl_window, &attributes) == 0)
+    return false;
+  width = static_cast<unsigned>(attributes.width);
+  height = static_cast<unsigned>(attributes.height);
+  viewable = attributes.map_state == IsViewable;
+  return true;
 }
 
 void NewList(GLuint list, GLenum mode) {
@@ -293,17 +404,59 @@ void EndList() {
   });
 }
 
+std::int64_t first_swap_begin = 0;
+
 void SwapBuffers(Display* dpy, GLXDrawable drawable) {
+  if (swaps.load(std::memory_order_relaxed) == 0) first_swap_begin = Now();
   real_swap(dpy, drawable);
   const std::int64_t now = Now();
   const long n = ++swaps;
   if (n == 1) {
     Emit("main=%lld\n", static_cast<long long>(t_main));
     EmitSpan("gl_open", gl_open);
+    EmitSpan("driver_open", driver_open);
     EmitSpan("make_current", make_current);
+    EmitSpan("get_configs", get_configs);
+    EmitSpan("create_window", create_window);
+    EmitSpan("create_context", create_context);
+    EmitSpan("clear", clear);
     EmitSpan("new_list", new_list);
     EmitSpan("end_list", end_list);
-    Emit("first_swap_end=%lld\n", static_cast<long long>(now));
+    Emit("first_swap_begin=%lld\nfirst_swap_end=%lld\n", static_cast<long long>(first_swap_begin),
+         static_cast<long long>(now));
+    Emit("viewports=%d\nviewport_sizes=%s\n", viewports.load(), viewport_sizes);
+    Emit("first_swap_width=%d\nfirst_swap_height=%d\n", window_viewport_width.load(),
+         window_viewport_height.load());
+    const int calls =
+        loader_call_count.load() < kMaxLoaderCalls ? loader_call_count.load() : kMaxLoaderCalls;
+    for (int i = 0; i < calls; ++i) {
+      const LoaderCall& call = loader_calls[i];
+      Dl_info where{};
+      const bool known = dladdr(call.caller, &where) != 0 && where.dli_fname != nullptr;
+      const char* module = known ? std::strrchr(where.dli_fname, '/') : nullptr;
+      Emit("loader %c %ld %.3f %.3f %s from %s:%s\n", call.kind, call.thread,
+           (call.begin - t_main) / 1e6, (call.end - t_main) / 1e6, call.name,
+           module != nullptr ? module + 1 : (known ? where.dli_fname : "?"),
+           known && where.dli_sname != nullptr ? where.dli_sname : "?");
+    }
+  }
+  // The first frame a user sees: drawn at the size its window has then, into a viewable
+  // window. Under a window manager the first frames may be drawn at the restored size before
+  // the manager maximised the window, or before it mapped the frame around it.
+  if (!full_frame_done && n <= kFullFrameLimit) {
+    unsigned width = 0, height = 0;
+    bool viewable = false;
+    const bool known = WindowSize(dpy, width, height, viewable);
+    const bool full = known && viewable &&
+                      static_cast<int>(width) == window_viewport_width.load() &&
+                      static_cast<int>(height) == window_viewport_height.load();
+    if (!known || full || n == kFullFrameLimit) {
+      full_frame_done = true;
+      Emit(
+          "full_frame_end=%lld\nfull_frame_swaps=%ld\nfull_frame_width=%u\n"
+          "full_frame_height=%u\nfull_frame_matched=%d\n",
+          static_cast<long long>(now), n, width, height, full);
+    }
   }
   // count_frames frames after skip_swaps: their allocations.
   if (count_frames <= 0) return;
@@ -332,6 +485,7 @@ __attribute__((constructor)) void StartProbe() {
     std::snprintf(out_path, sizeof out_path, "%s", path);
   skip_swaps = EnvNumber("LORVANE_PROBE_SKIP", 30);
   count_frames = EnvNumber("LORVANE_PROBE_FRAMES", 0);
+  tracing = EnvNumber("LORVANE_PROBE_TRACE", 0) != 0;
   if (skip_swaps < 1) skip_swaps = 1;
   // The unwinder loads on first use and allocates then: before counting, not during it.
   void* frames[4];
@@ -359,15 +513,33 @@ __attribute__((visibility("default"))) int __libc_start_main(int (*main)(int, ch
 
 __attribute__((visibility("default"))) void* dlopen(const char* file, int mode) {
   ResolveReal();
+  const std::int64_t begin = tracing ? Now() : 0;
+  void* library = nullptr;
   if (file != nullptr && std::strstr(file, "libGL.so") != nullptr && gl_open.calls == 0) {
-    return Timed(gl_open, [&] { return real_dlopen(file, mode); });
+    library = Timed(gl_open, [&] { return real_dlopen(file, mode); });
+    gl_handle = library;
+  } else if (file != nullptr && std::strstr(file, "_dri.so") != nullptr && driver_open.calls == 0) {
+    // The first that loads: the loaders try paths that do not exist first.
+    const std::int64_t open_begin = Now();
+    library = real_dlopen(file, mode);
+    const std::int64_t open_end = Now();
+    if (library != nullptr && driver_open.calls.fetch_add(1) == 0) {
+      driver_open.first_begin = open_begin;
+      driver_open.first_end = open_end;
+      driver_open.last_end = open_end;
+    }
+  } else {
+    library = real_dlopen(file, mode);
   }
-  return real_dlopen(file, mode);
+  TraceLoaderCall('o', file, begin, tracing ? Now() : 0, __builtin_return_address(0));
+  return library;
 }
 
 __attribute__((visibility("default"))) void* dlsym(void* handle, const char* name) {
   ResolveReal();
+  const std::int64_t begin = tracing ? Now() : 0;
   void* symbol = real_dlsym(handle, name);
+  TraceLoaderCall('s', name, begin, tracing ? Now() : 0, __builtin_return_address(0));
   if (symbol == nullptr) return symbol;
   // Hands out a wrapper once the real entry point is known.
   auto wrap = [&](auto& real, auto wrapper) -> void* {
@@ -378,6 +550,12 @@ __attribute__((visibility("default"))) void* dlsym(void* handle, const char* nam
   if (std::strcmp(name, "glNewList") == 0) return wrap(real_new_list, NewList);
   if (std::strcmp(name, "glEndList") == 0) return wrap(real_end_list, EndList);
   if (std::strcmp(name, "glXSwapBuffers") == 0) return wrap(real_swap, SwapBuffers);
+  if (std::strcmp(name, "glXCreateWindow") == 0) return wrap(real_create_window, CreateWindow);
+  if (std::strcmp(name, "glViewport") == 0) return wrap(real_viewport, Viewport);
+  if (std::strcmp(name, "glXGetFBConfigs") == 0) return wrap(real_get_configs, GetConfigs);
+  if (std::strcmp(name, "glClear") == 0) return wrap(real_clear, Clear);
+  if (std::strcmp(name, "glXCreateNewContext") == 0)
+    return wrap(real_create_context, CreateContext);
   return symbol;
 }
 

@@ -4,11 +4,13 @@
 // no event handling in its loop; the motion advances through the viewer's own timer tick every
 // 20 ms of the clock. Its frame rate is what the viewer can reach on this driver.
 //
-//   lorvane_reference [-stereo] [-L.. -R..] [--warmup=S] [--seconds=S] [--frames=N]
+//   lorvane_reference [-stereo] [-L.. -R..] [--warmup=S] [--seconds=S] [--frames=N] [--size=WxH]
 //
 // Times from the first swapped frame: a warm-up of S seconds, then frames are counted over the
 // stretch; prints one line of key=value pairs and exits 0 (1 when it cannot draw the viewer's
-// frame, 2 after a GL error). --frames=N draws N frames and stops.
+// frame, 2 after a GL error). --frames=N draws N frames and stops. --size draws on a window of
+// that size instead of the screen's, asked to be maximised: under a window manager, the size it
+// gives the viewer's maximised window, so that both draw the same pixels.
 #include <X11/Xlib.h>
 #include <sys/resource.h>
 
@@ -40,6 +42,8 @@ struct Options {
   double warmup = 2.0;
   double seconds = 6.0;
   long frames = 0;  // > 0: draw this many frames, no timing
+  int width = 0;    // > 0: the window's size instead of the screen's
+  int height = 0;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -50,6 +54,9 @@ Options ParseOptions(int argc, char** argv) {
     if (std::strncmp(arg, "--warmup=", 9) == 0) options.warmup = std::atof(arg + 9);
     if (std::strncmp(arg, "--seconds=", 10) == 0) options.seconds = std::atof(arg + 10);
     if (std::strncmp(arg, "--frames=", 9) == 0) options.frames = std::atol(arg + 9);
+    if (std::strncmp(arg, "--size=", 7) == 0 &&
+        std::sscanf(arg + 7, "%dx%d", &options.width, &options.height) != 2)
+      options.width = options.height = 0;
   }
   return options;
 }
@@ -176,13 +183,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int screen = DefaultScreen(dpy);
-  const int width = DisplayWidth(dpy, screen);
-  const int height = DisplayHeight(dpy, screen);
+  const bool sized = options.width > 0 && options.height > 0;
+  const int width = sized ? options.width : DisplayWidth(dpy, screen);
+  const int height = sized ? options.height : DisplayHeight(dpy, screen);
 
   int status = 0;
   {
     GlxContextLayer layer(dpy, screen);
-    PlainXWindow window(dpy, width, height, "lorvane_reference");
+    PlainXWindow window(dpy, width, height, "lorvane_reference", sized);
     Renderer renderer(layer, window, options.viewer);
     // Armed before the context exists, as the viewer's timer is armed with its form; late ticks
     // are caught up, so the motion keeps to the clock as the viewer's does.

@@ -1,5 +1,6 @@
 // A bare X window for the context layer to realize, for programs without a toolkit: made at
-// the origin with the visual and colormap the layer chose, and mapped at once.
+// the origin with the visual and colormap the layer chose, and mapped at once; asked to be
+// maximised, a window manager gives it the size it gives any maximised window.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,7 +10,8 @@
 class PlainXWindow : public NativeWindow {
  public:
   // A null title leaves the window unnamed.
-  PlainXWindow(Display* dpy, int width, int height, const char* title = nullptr);
+  PlainXWindow(Display* dpy, int width, int height, const char* title = nullptr,
+               bool maximized = false);
   ~PlainXWindow() override;
   PlainXWindow(const PlainXWindow&) = delete;
   PlainXWindow& operator=(const PlainXWindow&) = delete;
@@ -22,5 +24,6 @@ class PlainXWindow : public NativeWindow {
   int width_;
   int height_;
   const char* title_;
+  bool maximized_;
   Window window_ = 0;
 };
