@@ -9,8 +9,9 @@
 int main(int argc, char** argv) {
   gl::MaskFloatingPointExceptions();
   gl::KeepDriverHeap();
-  BuildKnot();
   if (!Application::Initialize()) return 1;
+  // Built while the GL libraries load.
+  BuildKnot();
   const std::unique_ptr<ContextLayer> layer = Application::CreateContextLayer();
 
   const Application::Arguments arguments = Application::ProgramArguments(argc, argv);

@@ -1,11 +1,17 @@
 // The binding on Linux: libGL and libGLU opened with dlopen, GLX through the same table.
 #include <dlfcn.h>
+#include <limits.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/report.h"
 #include "gl/gl_binding.h"
 #include "gl/gl_loader.h"
+#include "gl/gl_preload.h"
 #include "gl/glx_api.h"
 
 namespace gl {
@@ -20,10 +26,103 @@ const char* const kGLULibrary = "libGLU.so.1";
 BindTexImageFn glXBindTexImageEXT = nullptr;
 ReleaseTexImageFn glXReleaseTexImageEXT = nullptr;
 
+namespace {
+
+constexpr int kLibraryMode = RTLD_NOW | RTLD_LOCAL;
+
+// Mesa's loader: each directory of the path, its tls/ first, the driver loaded global.
+void PreloadDriver(void* vendor, const PreloadPlan& plan) {
+  std::string path = plan.driver_path;
+  if (path.empty()) {
+    char origin[PATH_MAX] = {};
+    if (dlinfo(vendor, RTLD_DI_ORIGIN, origin) != 0) return;
+    path = std::string(origin) + "/dri";
+  }
+  // Mesa makes its GLX library global while it opens the driver, so that the driver sees it.
+  void* global = dlopen(plan.vendor.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  bool loaded = false;
+  for (std::size_t begin = 0; begin <= path.size() && !loaded;) {
+    std::size_t end = path.find(':', begin);
+    if (end == std::string::npos) end = path.size();
+    const std::string directory = path.substr(begin, end - begin);
+    for (const char* sub : {"/tls/", "/"}) {
+      const std::string file = directory + sub + plan.driver + "_dri.so";
+      if (dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr) {
+        loaded = true;
+        break;
+      }
+    }
+    begin = end + 1;
+  }
+  if (global != nullptr) dlclose(global);
+}
+
+// The thread opens the libraries, then waits for the rest of the plan, which needs the display
+// and may come only once the toolkit's own dlopens are done.
+struct Preloader {
+  std::thread thread;
+  bool started = false;
+  std::mutex mutex;
+  std::condition_variable planned;
+  bool have_plan = false;  // plan is set, or there will be none
+  PreloadPlan plan;
+
+  void Run(const std::vector<std::string>& libraries) {
+    for (const std::string& library : libraries) dlopen(library.c_str(), kLibraryMode);
+    PreloadPlan rest;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      planned.wait(lock, [this] { return have_plan; });
+      rest = plan;
+    }
+    if (rest.vendor.empty()) return;
+    // As libglvnd opens a vendor library.
+    void* vendor = dlopen(rest.vendor.c_str(), RTLD_LAZY);
+    if (vendor != nullptr && !rest.driver.empty()) PreloadDriver(vendor, rest);
+  }
+
+  void Plan(PreloadPlan next) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (have_plan) return;
+      plan = std::move(next);
+      have_plan = true;
+    }
+    planned.notify_one();
+  }
+
+  void Finish() {
+    Plan({});
+    if (thread.joinable()) thread.join();
+  }
+
+  // The libraries it opened stay open, as the GL library keeps them; the thread is joined
+  // before the program's static objects go.
+  ~Preloader() { Finish(); }
+} preloader;
+
+}  // namespace
+
+void StartPreloading(std::vector<std::string> libraries) {
+  if (preloader.started) return;
+  preloader.started = true;
+  try {
+    preloader.thread =
+        std::thread([libraries = std::move(libraries)] { preloader.Run(libraries); });
+  } catch (const std::system_error&) {
+    // No thread: the GL library loads all of it at its first call, as without one.
+  }
+}
+
+void ContinuePreloading(PreloadPlan plan) { preloader.Plan(std::move(plan)); }
+
+void FinishPreloading() { preloader.Finish(); }
+
 namespace loader {
 
 void* Open(const char* name, char* error, std::size_t size) {
-  void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  FinishPreloading();
+  void* library = dlopen(name, kLibraryMode);
   if (library == nullptr) std::snprintf(error, size, "%s", dlerror());
   return library;
 }

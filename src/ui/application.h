@@ -31,7 +31,8 @@ void SetOnIdle(IdleHandler handler, void* data);
 
 // Turns the loop until the quit request arrives or the last window goes. Each turn dispatches
 // what is pending; with nothing pending it calls the idle handler, and waits for the next
-// message only when the handler reported done.
+// message only when the handler reported done. The idle handler begins once a window of the
+// program is on the screen (on X11, its first Expose; a Win32 window is shown at once).
 void Run();
 // Dispatches what is pending without waiting or calling the idle handler (for tests).
 void ProcessMessages();

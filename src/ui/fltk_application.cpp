@@ -2,14 +2,21 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 #include "base/report.h"
+#include "gl/gl_binding.h"
+#include "gl/gl_preload.h"
 #include "platform/glx_context_layer.h"
+#include "platform/glx_preload.h"
 #include "platform/x_errors.h"
 #include "ui/application.h"
+#include "ui/font_setup.h"
 #include "ui/x11_display.h"
 #include "ui/x11_event_queue.h"
 
@@ -19,6 +26,19 @@ namespace {
 IdleHandler idle_handler = nullptr;
 void* idle_data = nullptr;
 bool terminated = false;
+// A top-level window of the program has been shown: its first Expose, which the server sends
+// once the window is viewable. Until then the loop only waits: a frame drawn before would go to
+// a window nobody sees, at the size a window manager is about to change (one maximises a window
+// before it maps the frame around it).
+bool exposed = false;
+
+int NoteExpose(void* event, void*) {
+  const XEvent& e = *static_cast<const XEvent*>(event);
+  if (e.type != Expose || exposed) return 0;
+  const Fl_Window* window = fl_find(e.xexpose.window);
+  if (window != nullptr && window->parent() == nullptr) exposed = true;
+  return 0;
+}
 
 // WM_CLASS "lorvane", "Lorvane" (FLTK capitalises the class): the desktop entry's
 // StartupWMClass, by which docks group the windows with the entry and its icon.
@@ -70,9 +90,98 @@ void Check() {
   if (XQLength(fl_display) == 0) x11queue::QueueEmptied();
 }
 
+// The atoms FLTK's display set-up interns one round trip each, and those the form and Xlib's
+// property helpers ask for: interned together in one round trip first, they are in Xlib's atom
+// cache when each is asked for.
+const char* const kAtomNames[] = {"WM_DELETE_WINDOW",
+                                  "WM_PROTOCOLS",
+                                  "_MOTIF_WM_HINTS",
+                                  "TARGETS",
+                                  "CLIPBOARD",
+                                  "TIMESTAMP",
+                                  "PRIMARY_TIMESTAMP",
+                                  "CLIPBOARD_TIMESTAMP",
+                                  "XdndAware",
+                                  "XdndSelection",
+                                  "XdndEnter",
+                                  "XdndTypeList",
+                                  "XdndPosition",
+                                  "XdndLeave",
+                                  "XdndDrop",
+                                  "XdndStatus",
+                                  "XdndActionCopy",
+                                  "XdndFinished",
+                                  "text/uri-list",
+                                  "text/plain;charset=UTF-8",
+                                  "text/plain;charset=utf-8",
+                                  "text/plain",
+                                  "TEXT",
+                                  "COMPOUND_TEXT",
+                                  "UTF8_STRING",
+                                  "image/bmp",
+                                  "image/png",
+                                  "INCR",
+                                  "_NET_WM_PID",
+                                  "_NET_WM_NAME",
+                                  "_NET_WM_ICON_NAME",
+                                  "_NET_SUPPORTING_WM_CHECK",
+                                  "_NET_WM_STATE",
+                                  "_NET_WM_STATE_FULLSCREEN",
+                                  "_NET_WM_FULLSCREEN_MONITORS",
+                                  "_NET_WORKAREA",
+                                  "_NET_WM_ICON",
+                                  "_NET_ACTIVE_WINDOW",
+                                  "_NET_SUPPORTED",
+                                  "_NET_WM_STATE_MAXIMIZED_VERT",
+                                  "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                  "_NET_REQUEST_FRAME_EXTENTS",
+                                  "_NET_FRAME_EXTENTS",
+                                  "WM_LOCALE_NAME"};
+
+void InternAtomsAhead(::Display* display) {
+  constexpr int kCount = static_cast<int>(std::size(kAtomNames));
+  char* names[kCount];
+  for (int i = 0; i < kCount; ++i) names[i] = const_cast<char*>(kAtomNames[i]);
+  Atom atoms[kCount];
+  XInternAtoms(display, names, kCount, False, atoms);
+}
+
+// The label's face: "sans" at the panel's size, as the toolkit asks fontconfig for it.
+void SetUpFonts() {
+  if (FcInit() == FcFalse) return;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans:pixelsize=11"));
+  if (pattern == nullptr) return;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+}
+
+struct FontSetUp {
+  std::thread thread;
+  ~FontSetUp() {
+    if (thread.joinable()) thread.join();
+  }
+} font_set_up;
+
+void StartFontSetUp() {
+  try {
+    font_set_up.thread = std::thread(SetUpFonts);
+  } catch (const std::system_error&) {
+    // Without a thread the toolkit sets fontconfig up at its first text, as it always can.
+  }
+}
+
 }  // namespace
 
+void WaitForFontSetUp() {
+  if (font_set_up.thread.joinable()) font_set_up.thread.join();
+}
+
 bool Initialize() {
+  StartFontSetUp();
+  gl::StartPreloading({gl::kGLLibrary, gl::kGLULibrary});
   char refusal[256];
   ::Display* display = xerr::OpenDisplay(10, refusal, sizeof refusal);
   if (display == nullptr) {
@@ -83,7 +192,12 @@ bool Initialize() {
     }
     return false;
   }
+  InternAtomsAhead(display);
   fl_open_display(display);
+  // The toolkit's screen set-up makes its last dlopen (libXrandr): it is done before the driver
+  // begins to load beside it, which would hold that dlopen for the whole load.
+  Fl::screen_count();
+  gl::ContinuePreloading(PlanGlPreload(display, fl_screen));
   // Every top-level window, the error box included, carries the class and the icon
   // (_NET_WM_ICON) from its creation on; FLTK keeps a copy of the image.
   Fl_Window::default_xclass(kWindowClass);
@@ -91,6 +205,7 @@ bool Initialize() {
   Fl_Window::default_icon(&icon);
   x11queue::DropRepeatsWhileWaiting(fl_display);
   Fl::add_system_handler(HoldCoalesced, nullptr);
+  Fl::add_system_handler(NoteExpose, nullptr);
   // Modal loops (the error box's) answer the held events too: FLTK runs its checks on every
   // wait.
   Fl::add_check(AnswerHeld);
@@ -118,7 +233,7 @@ void Run() {
   // the window that explains it is known (see xerr::HoldErrorReports).
   xerr::HoldErrorReports(true);
   while (!terminated && Fl::first_window() != nullptr) {
-    if (idle_handler == nullptr) {
+    if (idle_handler == nullptr || !exposed) {
       Fl::wait();
       xerr::ReportHeldErrors();
       continue;

@@ -18,6 +18,7 @@
 #include "platform/x11_visual.h"
 #include "platform/x_errors.h"
 #include "ui/application.h"
+#include "ui/font_setup.h"
 #include "ui/x11_window_manager.h"
 
 namespace {
@@ -71,8 +72,9 @@ class TForm::FormWindow : public Fl_Window {
   static int NoticeMotion(void* event, void*);
 
   bool captured = false;
-  bool closing = false;  // Close has begun: the window's end is the form's own doing
-  bool urgent = false;   // the urgency hint FlashWindow set last
+  bool ask_frame_extents = false;  // the native window asks for its frame's extents when made
+  bool closing = false;            // Close has begun: the window's end is the form's own doing
+  bool urgent = false;             // the urgency hint FlashWindow set last
 
   int handle(int event) override {
     switch (event) {
@@ -206,6 +208,9 @@ void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap c
   hints.input = True;
   XSetWMHints(fl_display, xid, &hints);
   native->set_icons();
+  // Asked once every property the window manager may look at is set, so that the answer comes
+  // while the GL context is made.
+  if (ask_frame_extents) x11wm::SendFrameExtentsRequest(fl_display, fl_screen, xid);
 }
 
 TForm::TForm(int left, int top, int width, int height, const char* caption) {
@@ -226,13 +231,14 @@ void TForm::ShowMaximized() {
     Fl::screen_work_area(x, y, w, h);
     window_->resize(x, y, w, h);
   }
+  window_->ask_frame_extents = manager && support.frame_extents;
   OnShow();
   if (Application::Terminated()) return;
   if (!window_->shown()) window_->CreateNativeWindow(*fl_visual, fl_colormap);
   x11wm::FrameExtents extents;
   x11wm::Rect client;
-  if (manager && support.frame_extents &&
-      x11wm::RequestFrameExtents(fl_display, fl_screen, fl_xid(window_.get()), extents) &&
+  if (window_->ask_frame_extents &&
+      x11wm::WaitForFrameExtents(fl_display, fl_xid(window_.get()), extents) &&
       x11wm::ClientInside({window_->x(), window_->y(), window_->w(), window_->h()}, extents,
                           client)) {
     // The restored bounds are the frame's outer rectangle: the client sits inside it. FLTK's
@@ -413,6 +419,7 @@ TLabel::TLabel(TGroupBox& parent, int left, int top, const char* caption) {
 }
 
 void TLabel::SetCaption(const char* text) {
+  Application::WaitForFontSetUp();
   box_->copy_label(text);
   int w = 0, h = 0;
   box_->measure_label(w, h);

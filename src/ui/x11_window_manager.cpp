@@ -71,7 +71,11 @@ std::array<Atom, 2> MaximizedStates(Display* dpy) {
 }
 
 bool RequestFrameExtents(Display* dpy, int screen, Window window, FrameExtents& extents) {
-  const Atom property = AtomNamed(dpy, "_NET_FRAME_EXTENTS");
+  SendFrameExtentsRequest(dpy, screen, window);
+  return WaitForFrameExtents(dpy, window, extents);
+}
+
+void SendFrameExtentsRequest(Display* dpy, int screen, Window window) {
   XEvent request{};
   request.xclient.type = ClientMessage;
   request.xclient.window = window;
@@ -80,6 +84,10 @@ bool RequestFrameExtents(Display* dpy, int screen, Window window, FrameExtents& 
   XSendEvent(dpy, RootWindow(dpy, screen), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &request);
   XFlush(dpy);
+}
+
+bool WaitForFrameExtents(Display* dpy, Window window, FrameExtents& extents) {
+  const Atom property = AtomNamed(dpy, "_NET_FRAME_EXTENTS");
   struct Wanted {
     Window window;
     Atom property;

@@ -29,6 +29,10 @@ struct FrameExtents {
 // false when it did not tell them in time. Only the property's change is taken from the event
 // queue; everything else stays for the toolkit.
 bool RequestFrameExtents(Display* dpy, int screen, Window window, FrameExtents& extents);
+// The same in two halves: the request, sent as the window is made, and the wait for its answer,
+// which may have come meanwhile.
+void SendFrameExtentsRequest(Display* dpy, int screen, Window window);
+bool WaitForFrameExtents(Display* dpy, Window window, FrameExtents& extents);
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
