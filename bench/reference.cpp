@@ -28,6 +28,7 @@
 #include "core/interaction.h"
 #include "core/knots.h"
 #include "gl/gl_api.h"
+#include "gl/gl_binding.h"
 #include "gl/process_setup.h"
 #include "platform/glx_context_layer.h"
 #include "platform/plain_x_window.h"
