@@ -25,6 +25,18 @@
 # (explorer.exe) cannot be made at that depth, so it keeps the screen's 24.
 set -euo pipefail
 trap 'echo "wine-run.sh: \"$BASH_COMMAND\" failed (line $LINENO)" >&2' ERR
+# Wine's loader sits at 0x7d000000, with no preloader to keep the space above it free, and the
+# kernel may start a process's heap anywhere in the 1 GiB above its program: now and then on the
+# 64 KiB at 0x7ffe0000 that Wine maps for the shared user data, and the program ends before it
+# starts ("err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data:
+# c0000018", exit status 1; with WINEDEBUG=-all, without a word). About one start in 3000, which
+# a run of the Windows tests meets every few dozen times. Without address-space randomisation
+# the heap starts right above the loader; Wine's programs, and those they start, run so, where
+# the system lets a process ask for it.
+read -r personality </proc/self/personality
+if ((!(0x$personality & 0x40000))) && setarch "$(uname -m)" -R true 2>/dev/null; then
+  exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 # Wine takes only an absolute prefix.
 prefix=$(realpath -m "$1")
 shift
