@@ -16,7 +16,8 @@ set -euo pipefail
 
 # Each purpose lists everything it needs, so that any one of them works on a bare system.
 viewer=(
-  build-essential cmake libfltk1.3-dev libx11-dev libgl-dev libglx-dev libglu1-mesa-dev
+  build-essential cmake libfltk1.3-dev libx11-dev libfontconfig-dev libgl-dev libglx-dev
+  libglu1-mesa-dev
   # opened at run time, never linked; the panel's font
   libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libopengl0 fonts-dejavu-core
   # cpack -G DEB: CPack finds the shared-library dependencies only with file
