@@ -95,8 +95,7 @@ Display* OpenDisplay(int attempts, char* reason, std::size_t size) {
     }
     std::fflush(stderr);
     // Each attempt's words from the start of the file (the descriptors share the offset).
-    if (ftruncate(sink, 0) != 0 || lseek(sink, 0, SEEK_SET) != 0 ||
-        dup2(sink, STDERR_FILENO) < 0) {
+    if (ftruncate(sink, 0) != 0 || lseek(sink, 0, SEEK_SET) != 0 || dup2(sink, STDERR_FILENO) < 0) {
       dpy = XOpenDisplay(nullptr);
       continue;
     }

@@ -85,9 +85,9 @@ void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.screen; }
 class ScreenDepthTest : public ::testing::TestWithParam<ScreenCase> {};
 
 // Xvfb offers no GLX at all on an 8-bit colour-mapped screen: the error box, and the layer says
-// so. For 8-bit
-// TrueColor and 15-bit screens it offers configs only with 32-bit visuals, and the window takes
-// the closest of those with a colormap of its own; 16 and 24 bits have visuals of their own.
+// so. For 8-bit TrueColor and 15-bit screens it offers configs only with 32-bit visuals, and the
+// window takes the closest of those with a colormap of its own; 16 and 24 bits have visuals of
+// their own.
 TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
   const ScreenCase& c = GetParam();
   PrivateXServer server(c.screen, c.server_args);

@@ -186,7 +186,7 @@ void ChangeWorkArea(Display* dpy, Window, Atom, long i) {
 // viewer that is frozen by it reaches kFloodLimit (the caption changes every 500 ms).
 constexpr int kCaptionChanges = 2;
 constexpr std::chrono::seconds kFloodTime{1};
-constexpr std::chrono::seconds kFloodLimit{15};
+constexpr std::chrono::seconds kFloodLimit = kEventLimit;
 constexpr long kResidentGrowthLimitKb = 20 * 1024;
 
 class FloodTest : public ::testing::TestWithParam<FloodCase> {

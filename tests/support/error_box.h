@@ -31,6 +31,7 @@ inline void ExpectErrorBoxThenExitZero(Display* dpy, ViewerProcess& viewer, cons
   EXPECT_NE(at, std::string::npos) << err;
   if (!reason.empty() && at != std::string::npos) {
     const std::size_t next = err.find('\n', at);
+    ASSERT_NE(next, std::string::npos) << err;
     EXPECT_EQ(err.compare(next + 1, 9 + reason.size(), "Lorvane: " + reason), 0) << err;
   }
   // The box takes keys once it is mapped: the key goes to it with the focus.

@@ -38,7 +38,6 @@
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 const std::regex kRateCaption = RateCaptionPattern(".,");
 
@@ -382,15 +381,29 @@ class WineViewerTest : public ::testing::Test {
           return !viewer->Running() ||
                  (answer.found && std::regex_match(answer.values["caption"], kRateCaption));
         },
-        seconds(60)))
+        kEventLimit))
         << answer.values["caption"] << viewer->Stderr();
     EXPECT_TRUE(viewer->Running()) << viewer->Stderr();
     return answer;
   }
 
+  // Waits for the viewer's error box, or for its end; the probe's view of the box, whose OK
+  // the probe pressed.
+  static ProbeAnswer WaitForErrorBox(ViewerProcess& viewer) {
+    ProbeAnswer box;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          box = Probe("box", "Fehler");
+          return box.found || !viewer.Running();
+        },
+        kEventLimit))
+        << viewer.Stderr();
+    return box;
+  }
+
   void CloseViewer(ViewerProcess& viewer) {
     EXPECT_TRUE(Probe("close", "Lorvane").found);
-    EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+    EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   }
 
   // The X window Wine keeps for the viewer's window.
@@ -477,7 +490,7 @@ TEST_F(WineViewerTest, MaximisedWithTheRateCaptionShowingTheSceneWhereTheProject
         return later.first + later.second > 1.94 &&
                std::abs(std::remainder(later.rot_y - knots.rot_y, 360.0)) >= 5.0;
       },
-      seconds(30)));
+      kEventLimit));
   EXPECT_GT(later.first + later.second, 1.94) << "best spin " << later.rot_y;
   EXPECT_GE(std::abs(std::remainder(later.rot_y - knots.rot_y, 360.0)), 5.0)
       << knots.rot_y << " then " << later.rot_y;
@@ -558,7 +571,7 @@ TEST_F(WineViewerTest, KeysChangeTheLabelAndADragTurnsTheKnots) {
         after = CaptureFitted(dpy_, client, p, -90);
         return std::min(after.knots.first, after.knots.second) > 0.97;
       },
-      seconds(30)));
+      kEventLimit));
   const KnotsFit& turned = after.knots;
   const KnotsFit unturned = FitKnots(after.image, p, 0);
   EXPECT_GT(turned.first, 0.97) << "best spin " << turned.rot_y;
@@ -583,20 +596,13 @@ std::vector<std::string> ViewerLines(const std::string& err) {
 // The box keeps its text; the next line says which library the loader could not open, and why.
 TEST_F(WineViewerTest, WithoutOpenGL32TheErrorBoxShowsAndTheExitIsClean) {
   ViewerProcess viewer({}, {"WINEDLLOVERRIDES=opengl32=d"}, WinePrefix());
-  ProbeAnswer box;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        box = Probe("box", "Fehler");
-        return box.found || !viewer.Running();
-      },
-      seconds(60)))
-      << viewer.Stderr();
+  ProbeAnswer box = WaitForErrorBox(viewer);
   ASSERT_TRUE(box.found) << viewer.Stderr();
   EXPECT_EQ(box.values["text"], "Error loading OpenGl Dlls!");
   EXPECT_EQ(box.values["button"], "OK");
   EXPECT_EQ(box.values["icon"], "1");
   // The probe pressed OK: no viewer window, and the process ends with status 0.
-  EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   const std::vector<std::string> lines = ViewerLines(viewer.Stderr());
   ASSERT_EQ(lines.size(), 2u) << viewer.Stderr();
   EXPECT_EQ(lines[0], "Lorvane: Error loading OpenGl Dlls!");
@@ -614,17 +620,10 @@ class WineWithoutGlxTest : public WineViewerTest {
 
 TEST_F(WineWithoutGlxTest, TheContextErrorBoxShowsAndTheWglLayerSaysWhy) {
   ViewerProcess viewer({}, {"WINEDEBUG=-all,+debugstr"}, WinePrefix());
-  ProbeAnswer box;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        box = Probe("box", "Fehler");
-        return box.found || !viewer.Running();
-      },
-      seconds(60)))
-      << viewer.Stderr();
+  ProbeAnswer box = WaitForErrorBox(viewer);
   ASSERT_TRUE(box.found) << viewer.Stderr();
   EXPECT_EQ(box.values["text"], "Error creating Rendering Context!");
-  EXPECT_EQ(viewer.WaitExit(seconds(20)), 0) << viewer.Stderr();
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   const std::string err = viewer.Stderr();
   const std::vector<std::string> lines = ViewerLines(err);
   ASSERT_EQ(lines.size(), 2u) << err;
