@@ -353,24 +353,31 @@ struct FallbackSlot {
   void (*tick)(void*) = nullptr;
   HANDLE pool_timer = nullptr;
   LONG pending = 0;  // a tick is posted and not yet handled
+  LPARAM generation = 0;
 };
 FallbackSlot fallback_slots[8];
 HWND fallback_window = nullptr;
+// Each enabling's own number, sent with its ticks.
+LPARAM fallback_generation = 0;
 
 LRESULT CALLBACK FallbackWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != kFallbackTick || wparam >= std::size(fallback_slots))
     return DefWindowProcW(hwnd, message, wparam, lparam);
   FallbackSlot& slot = fallback_slots[wparam];
+  // A tick posted before its timer was switched off is not for the timer that took the slot
+  // since.
+  if (slot.timer == nullptr || lparam != slot.generation) return 0;
   InterlockedExchange(&slot.pending, 0);
-  if (slot.timer != nullptr) slot.tick(slot.timer);
+  slot.tick(slot.timer);
   return 0;
 }
 
 // On a thread of the pool: post the tick unless one is on its way.
 VOID CALLBACK FallbackFire(PVOID index, BOOLEAN) {
   const auto i = reinterpret_cast<UINT_PTR>(index);
-  if (InterlockedExchange(&fallback_slots[i].pending, 1) == 0)
-    PostMessageW(fallback_window, kFallbackTick, i, 0);
+  FallbackSlot& slot = fallback_slots[i];
+  if (InterlockedExchange(&slot.pending, 1) == 0)
+    PostMessageW(fallback_window, kFallbackTick, i, slot.generation);
 }
 
 HWND FallbackWindow() {
@@ -423,6 +430,7 @@ void TTimer::SetEnabled(bool enabled) {
       slot.timer = this;
       slot.tick = Tick;
       slot.pending = 0;
+      slot.generation = ++fallback_generation;
       const DWORD period = static_cast<DWORD>(interval_ms_ > 0 ? interval_ms_ : 1);
       if (!CreateTimerQueueTimer(&slot.pool_timer, nullptr, FallbackFire,
                                  reinterpret_cast<PVOID>(static_cast<UINT_PTR>(i)), period, period,

@@ -289,6 +289,31 @@ TEST(Win32Loop, ATimerWithoutAThreadTimerSaysSoAndStillTicks) {
   EXPECT_EQ(ticks[8], stopped);
 }
 
+// A tick on its way when its timer is switched off is dropped, even when another timer has
+// taken the pool slot by the time it arrives.
+TEST(Win32Loop, APoolTickOnItsWayIsNotTheNextTimersTick) {
+  const auto count = [](void* data) { ++*static_cast<int*>(data); };
+  int ticks[10] = {};
+  std::vector<std::unique_ptr<TTimer>> timers;
+  for (int i = 0; i < 8; ++i) timers.push_back(std::make_unique<TTimer>(20, count, &ticks[i]));
+  testing::internal::CaptureStderr();
+  TTimer first(20, count, &ticks[8]);
+  // Posted and not yet handled: the pool's tick.
+  const DWORD start = GetTickCount();
+  while ((HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) == 0 &&
+         GetTickCount() - start < 60000) {
+    Sleep(1);
+  }
+  ASSERT_NE(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE, 0u);
+  first.SetEnabled(false);
+  TTimer next(60000, count, &ticks[9]);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(next.Enabled());
+  Application::ProcessMessages();
+  EXPECT_EQ(ticks[8], 0);
+  EXPECT_EQ(ticks[9], 0);
+}
+
 TEST(Win32Loop, IdleFramesRunBetweenMessagesAndTheTimerTicksEvery20Ms) {
   RecordingForm form;
   form.ShowMaximized();
