@@ -661,6 +661,26 @@ TEST_F(FormTest, ShowFrameAndCloseCallThePlatformInOrder) {
 
 // --- interaction, through real X input ---
 
+// A drag from (x, y), a place on the screen: moves of 3, 1 and 1 pixels sent without anything
+// dispatched between turn the knots by -1, 0 and 0, five more of 3 by -1 each, and the release
+// keeps the turn.
+void ExpectMovesReadTogetherTurnEachByItsOwn(const TStereoForm& form, Display* input, int x,
+                                             int y) {
+  MovePointer(input, x, y);
+  Pump();
+  PressButton(input, 1, true);
+  Pump();
+  for (const int dx : {3, 4, 5}) MovePointer(input, x + dx, y);
+  Pump(100);
+  EXPECT_EQ(form.FRotY, -1);
+  for (int dx = 8; dx <= 20; dx += 3) MovePointer(input, x + dx, y);
+  Pump(100);
+  EXPECT_EQ(form.FRotY, -1 - 5);
+  PressButton(input, 1, false);
+  Pump();
+  EXPECT_EQ(form.FRotY, -6);
+}
+
 class InputTest : public FormTest {
  protected:
   void SetUp() override {
@@ -733,18 +753,7 @@ TEST_F(InputTest, ADragSentInOneBurstTurnsAsASlowOne) {
 // Moves read together still turn the knots each by its own: 500, 503, 504, 505 turn by -1, 0
 // and 0 (FLTK alone merges them into one move of 5, -2), and 3-pixel moves by -1 each.
 TEST_F(InputTest, MovesReadTogetherTurnEachByItsOwn) {
-  MoveTo(500, 500);
-  PressButton(input, 1, true);
-  Pump();
-  for (const int x : {503, 504, 505}) MovePointer(input, x, 500);  // nothing dispatched between
-  Pump(100);
-  EXPECT_EQ(form->FRotY, -1);
-  for (int x = 508; x <= 520; x += 3) MovePointer(input, x, 500);
-  Pump(100);
-  EXPECT_EQ(form->FRotY, -1 - 5);
-  PressButton(input, 1, false);
-  Pump();
-  EXPECT_EQ(form->FRotY, -6);
+  ExpectMovesReadTogetherTurnEachByItsOwn(*form, input, 500, 500);
 }
 
 // Under a window manager, with the input of the runs in which moves were merged: restore and
@@ -775,20 +784,7 @@ TEST_F(FormTest, UnderOpenboxAfterRestoreAndMaximiseEachMoveTurnsByItsOwn) {
   EXPECT_FLOAT_EQ(form->FAperture, 45);
 
   const WindowGeometry g = GeometryOf(input, window);
-  const int x = g.x + 500, y = g.y + 400;
-  MovePointer(input, x, y);
-  Pump();
-  PressButton(input, 1, true);
-  Pump();
-  for (const int dx : {3, 4, 5}) MovePointer(input, x + dx, y);  // nothing dispatched between
-  Pump(100);
-  EXPECT_EQ(form->FRotY, -1);
-  for (int dx = 8; dx <= 20; dx += 3) MovePointer(input, x + dx, y);
-  Pump(100);
-  EXPECT_EQ(form->FRotY, -1 - 5);
-  PressButton(input, 1, false);
-  Pump();
-  EXPECT_EQ(form->FRotY, -6);
+  ExpectMovesReadTogetherTurnEachByItsOwn(*form, input, g.x + 500, g.y + 400);
 }
 
 TEST_F(InputTest, DragThatLeavesTheWindowKeepsTurning) {
