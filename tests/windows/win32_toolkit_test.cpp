@@ -260,15 +260,23 @@ struct LoopCounts {
   std::uint32_t start = 0;
 };
 
+void CountTick(void* data) { ++*static_cast<int*>(data); }
+
+// Timers of 20 ms holding all 8 of the toolkit's thread timers, counting into ticks[0..7]: the
+// next timer runs on the thread pool.
+std::vector<std::unique_ptr<TTimer>> EveryThreadTimer(int* ticks) {
+  std::vector<std::unique_ptr<TTimer>> timers;
+  for (int i = 0; i < 8; ++i) timers.push_back(std::make_unique<TTimer>(20, CountTick, &ticks[i]));
+  return timers;
+}
+
 // A timer that gets no thread timer (all of the toolkit's are in use) says so and still ticks,
 // from the thread pool, through the message loop.
 TEST(Win32Loop, ATimerWithoutAThreadTimerSaysSoAndStillTicks) {
-  const auto count = [](void* data) { ++*static_cast<int*>(data); };
   int ticks[9] = {};
-  std::vector<std::unique_ptr<TTimer>> timers;
-  for (int i = 0; i < 8; ++i) timers.push_back(std::make_unique<TTimer>(20, count, &ticks[i]));
+  std::vector<std::unique_ptr<TTimer>> timers = EveryThreadTimer(ticks);
   testing::internal::CaptureStderr();
-  timers.push_back(std::make_unique<TTimer>(20, count, &ticks[8]));
+  timers.push_back(std::make_unique<TTimer>(20, CountTick, &ticks[8]));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Lorvane: Win32: all 8 thread timers are in use"), std::string::npos) << err;
   EXPECT_TRUE(timers.back()->Enabled());
@@ -292,12 +300,10 @@ TEST(Win32Loop, ATimerWithoutAThreadTimerSaysSoAndStillTicks) {
 // A tick on its way when its timer is switched off is dropped, even when another timer has
 // taken the pool slot by the time it arrives.
 TEST(Win32Loop, APoolTickOnItsWayIsNotTheNextTimersTick) {
-  const auto count = [](void* data) { ++*static_cast<int*>(data); };
   int ticks[10] = {};
-  std::vector<std::unique_ptr<TTimer>> timers;
-  for (int i = 0; i < 8; ++i) timers.push_back(std::make_unique<TTimer>(20, count, &ticks[i]));
+  const std::vector<std::unique_ptr<TTimer>> timers = EveryThreadTimer(ticks);
   testing::internal::CaptureStderr();
-  TTimer first(20, count, &ticks[8]);
+  TTimer first(20, CountTick, &ticks[8]);
   // Posted and not yet handled: the pool's tick.
   const DWORD start = GetTickCount();
   while ((HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) == 0 &&
@@ -306,7 +312,7 @@ TEST(Win32Loop, APoolTickOnItsWayIsNotTheNextTimersTick) {
   }
   ASSERT_NE(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE, 0u);
   first.SetEnabled(false);
-  TTimer next(60000, count, &ticks[9]);
+  TTimer next(60000, CountTick, &ticks[9]);
   testing::internal::GetCapturedStderr();
   ASSERT_TRUE(next.Enabled());
   Application::ProcessMessages();
