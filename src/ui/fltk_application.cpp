@@ -190,6 +190,7 @@ bool Initialize() {
     } else {
       Report("cannot open the X display \"%s\"", XDisplayName(nullptr));
     }
+    gl::FinishPreloading();
     return false;
   }
   InternAtomsAhead(display);
@@ -250,6 +251,10 @@ void Run() {
   }
   xerr::ReportHeldErrors();
   xerr::HoldErrorReports(false);
+  // The program ends once the GL driver has loaded: the libraries that its thread is still
+  // opening register their static objects' destructors as they load, and exit would run them
+  // under the loads still going on (a double free in LLVM's registries, seen by ASan).
+  gl::FinishPreloading();
 }
 
 void ProcessMessages() { Check(); }
