@@ -180,7 +180,6 @@ void WaitForFontSetUp() {
 }
 
 bool Initialize() {
-  StartFontSetUp();
   gl::StartPreloading({gl::kGLLibrary, gl::kGLULibrary});
   char refusal[256];
   ::Display* display = xerr::OpenDisplay(10, refusal, sizeof refusal);
@@ -193,6 +192,9 @@ bool Initialize() {
     gl::FinishPreloading();
     return false;
   }
+  // Started once the display is open: while it opens, standard error is Xlib's file (see
+  // xerr::OpenDisplay), and what fontconfig says of a broken configuration would be lost in it.
+  StartFontSetUp();
   InternAtomsAhead(display);
   fl_open_display(display);
   // The toolkit's screen set-up makes its last dlopen (libXrandr): it is done before the driver

@@ -271,6 +271,23 @@ TEST(ViewerStart, ARefusedConnectionIsSaidOnceInTheViewersLine) {
   }
 }
 
+// What fontconfig says of a broken configuration reaches the user's standard error: it sets up
+// beside the display's opening, while Xlib's connection words go to a file of the viewer's.
+TEST_F(ViewerTest, WhatFontconfigSaysOfABrokenConfigurationIsNotLost) {
+  TestFolder folder;
+  const std::string config = folder.path() + "/fonts.conf";
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><broken></fontconfig>\n";
+  XConnection dpy;
+  ViewerProcess viewer({}, {"FONTCONFIG_FILE=" + config});
+  const Window window = WaitForViewer(dpy, viewer);
+  ASSERT_NE(window, 0u) << viewer.Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, kEventLimit))
+      << WindowTitle(dpy, window);
+  RequestClose(dpy, window);
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
+  EXPECT_NE(viewer.Stderr().find("Fontconfig error"), std::string::npos) << viewer.Stderr();
+}
+
 TEST(ViewerBinary, LinksNeitherGLNorGLU) {
   const std::string libraries = Shell("ldd '" + ViewerBinary() + "'");
   ASSERT_NE(libraries.find("libfltk"), std::string::npos) << libraries;
