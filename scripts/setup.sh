@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs from Debian 12's packages what one purpose needs, and only what is missing, so it can
+# Installs from the system's own Debian packages (Debian 12 or 13) what one purpose needs, and only what is missing, so it can
 # run again at any time (apt-get through sudo when not root, nothing asked):
 #   scripts/setup.sh PURPOSE...
 #     viewer    build and run the viewer (scripts/run.sh)
@@ -28,7 +28,7 @@ display=(xvfb xauth x11-utils openbox)
 tests=(
   "${viewer[@]}" "${display[@]}" libgtest-dev libxtst-dev libxres-dev xdotool apitrace locales
   # the fuzzer
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   # the desktop entry, the AppStream metadata, the manual page and the Debian package
   desktop-file-utils appstream groff-base lintian
 )
@@ -76,7 +76,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}" >&2
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The tests' locales: German for a comma, Pashto for a separator of more than one byte (U+066B).
