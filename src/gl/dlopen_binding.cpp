@@ -1,6 +1,5 @@
 // The binding on Linux: libGL and libGLU opened with dlopen, GLX through the same table.
 #include <dlfcn.h>
-#include <limits.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -30,69 +29,39 @@ namespace {
 
 constexpr int kLibraryMode = RTLD_NOW | RTLD_LOCAL;
 
-// Mesa's loader: each directory of the path, its tls/ first, the driver loaded global.
-void PreloadDriver(void* vendor, const PreloadPlan& plan) {
-  std::string path = plan.driver_path;
-  if (path.empty()) {
-    char origin[PATH_MAX] = {};
-    if (dlinfo(vendor, RTLD_DI_ORIGIN, origin) != 0) return;
-    path = std::string(origin) + "/dri";
-  }
-  // Mesa makes its GLX library global while it opens the driver, so that the driver sees it.
-  void* global = dlopen(plan.vendor.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  bool loaded = false;
-  for (std::size_t begin = 0; begin <= path.size() && !loaded;) {
-    std::size_t end = path.find(':', begin);
-    if (end == std::string::npos) end = path.size();
-    const std::string directory = path.substr(begin, end - begin);
-    for (const char* sub : {"/tls/", "/"}) {
-      const std::string file = directory + sub + plan.driver + "_dri.so";
-      if (dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr) {
-        loaded = true;
-        break;
-      }
-    }
-    begin = end + 1;
-  }
-  if (global != nullptr) dlclose(global);
-}
-
-// The thread opens the libraries, then waits for the rest of the plan, which needs the display
+// The thread opens the libraries, then waits for the rest of the loads, which need the display
 // and may come only once the toolkit's own dlopens are done.
 struct Preloader {
   std::thread thread;
   bool started = false;
   std::mutex mutex;
   std::condition_variable planned;
-  bool have_plan = false;  // plan is set, or there will be none
-  PreloadPlan plan;
+  bool have_rest = false;  // load_rest is set, or there will be none
+  std::function<void()> load_rest;
 
   void Run(const std::vector<std::string>& libraries) {
     for (const std::string& library : libraries) dlopen(library.c_str(), kLibraryMode);
-    PreloadPlan rest;
+    std::function<void()> rest;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      planned.wait(lock, [this] { return have_plan; });
-      rest = plan;
+      planned.wait(lock, [this] { return have_rest; });
+      rest = std::move(load_rest);
     }
-    if (rest.vendor.empty()) return;
-    // As libglvnd opens a vendor library.
-    void* vendor = dlopen(rest.vendor.c_str(), RTLD_LAZY);
-    if (vendor != nullptr && !rest.driver.empty()) PreloadDriver(vendor, rest);
+    if (rest) rest();
   }
 
-  void Plan(PreloadPlan next) {
+  void Continue(std::function<void()> next) {
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      if (have_plan) return;
-      plan = std::move(next);
-      have_plan = true;
+      if (have_rest) return;
+      load_rest = std::move(next);
+      have_rest = true;
     }
     planned.notify_one();
   }
 
   void Finish() {
-    Plan({});
+    Continue({});
     if (thread.joinable()) thread.join();
   }
 
@@ -114,7 +83,9 @@ void StartPreloading(std::vector<std::string> libraries) {
   }
 }
 
-void ContinuePreloading(PreloadPlan plan) { preloader.Plan(std::move(plan)); }
+void ContinuePreloading(std::function<void()> load_rest) {
+  preloader.Continue(std::move(load_rest));
+}
 
 void FinishPreloading() { preloader.Finish(); }
 

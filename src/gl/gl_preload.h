@@ -3,33 +3,25 @@
 // frame, and it is the same load the GL library would make at its first call. The thread only
 // opens libraries, as the GL library itself opens them, and keeps them open; it makes no GL call
 // and no X call, so every GL call is still the GUI thread's. glibc's dlopen and dlsym wait on
-// the loader's lock while it loads: start it once the toolkit has made its own last dlopen.
+// the loader's lock while it loads: the driver's load is handed over once the toolkit has made
+// its own last dlopen. What the driver is, and how the GL library finds it, the context layer
+// knows (platform/glx_preload.h); this thread runs the loads it is given.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace gl {
 
-// What the GL library will load besides itself and GLU for the display.
-struct PreloadPlan {
-  // The GLX vendor library that libglvnd will open for the screen ("libGLX_mesa.so.0"); empty
-  // when it is not known.
-  std::string vendor;
-  // Mesa's DRI driver ("swrast"), searched for as Mesa's loader searches: in each directory of
-  // driver_path (its LIBGL_DRIVERS_PATH) or, with none, in the dri directory beside the vendor
-  // library; empty when Mesa's choice is not known here.
-  std::string driver;
-  std::string driver_path;
-};
-
 // Starts the thread, which opens these libraries (as LoadLibraries opens them: the GL library
 // and GLU) at once, then waits for ContinuePreloading; once only.
 void StartPreloading(std::vector<std::string> libraries);
-// The vendor library and the driver, to be loaded once the toolkit has made its last dlopen.
-void ContinuePreloading(PreloadPlan plan);
-// Waits until the thread is done (with no plan yet, it loads no more); LoadLibraries waits
-// here before its first dlopen.
+// The rest of the loads (the vendor library and the driver), run on the thread: to be given
+// once the toolkit has made its last dlopen. They only open libraries.
+void ContinuePreloading(std::function<void()> load_rest);
+// Waits until the thread is done (with nothing handed over yet, it loads no more);
+// LoadLibraries waits here before its first dlopen.
 void FinishPreloading();
 
 }  // namespace gl

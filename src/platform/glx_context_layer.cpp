@@ -6,6 +6,7 @@
 
 #include "core/pixel_format.h"
 #include "gl/gl_binding.h"
+#include "platform/glx_preload.h"
 #include "platform/pixel_format_attribs.h"
 #include "platform/x11_visual.h"
 #include "platform/x_errors.h"
@@ -119,8 +120,11 @@ GLXFBConfig GlxContextLayer::ChooseWindowConfig(const PixelFormatRequest& reques
     if (!XQueryExtension(dpy_, "GLX", &opcode, &event, &error)) {
       NoteFailure(ContextStep::kPixelFormat, "the X server has no GLX extension");
     } else {
-      NoteFailure(ContextStep::kPixelFormat, "glXGetFBConfigs gave no config for screen %d",
-                  screen_);
+      // Mesa 25's vendor library holds the driver: one that cannot load leaves no config.
+      char driver[320];
+      DescribeMissingDriver(dpy_, screen_, driver, sizeof driver);
+      NoteFailure(ContextStep::kPixelFormat, "glXGetFBConfigs gave no config for screen %d%s%s",
+                  screen_, *driver != '\0' ? ": " : "", driver);
     }
     return nullptr;
   }
@@ -236,7 +240,14 @@ GLXContext GlxContextLayer::CreateGlxContext(GLXFBConfig config, GLXContext shar
   xerr::XErrorTrap trap(dpy_);
   GLXContext glx = gl::glXCreateNewContext(dpy_, config, GLX_RGBA_TYPE, share, True);
   if (trap.Failed()) {
-    NoteXFailure(ContextStep::kCreateContext, "glXCreateNewContext", trap);
+    // Mesa 22 falls back to indirect GL when its driver file cannot load, and a server without
+    // indirect GL refuses the context: the refusal is said with the driver's failure.
+    char driver[320];
+    DescribeMissingDriver(dpy_, screen_, driver, sizeof driver);
+    char error[320] = {};
+    trap.Describe(error, sizeof error);
+    NoteFailure(ContextStep::kCreateContext, "glXCreateNewContext failed: %s%s%s", error,
+                *driver != '\0' ? "; " : "", driver);
     if (glx != nullptr) gl::glXDestroyContext(dpy_, glx);
     return nullptr;
   }

@@ -1,30 +1,31 @@
 #include "platform/glx_preload.h"
 
 #include <X11/Xlibint.h>
+#include <dlfcn.h>
+#include <limits.h>
 #include <unistd.h>
 // After Xlibint.h, whose protocol types it uses.
 #include <GL/glxproto.h>
+// Xlibint.h's min and max macros break the C++ library's headers below.
+#undef min
+#undef max
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+
+#include "gl/gl_preload.h"
+#include "platform/x_errors.h"
 
 namespace {
 
 constexpr int kVendorNames = 0x20F6;  // GLX_VENDOR_NAMES_EXT
 constexpr int kExtensions = 3;        // GLX_EXTENSIONS
 
-bool ServerError = false;
-int NoteError(Display*, XErrorEvent*) {
-  ServerError = true;
-  return 0;
-}
-
 // glXQueryServerString's request, made without the GL library; empty on an error (a server
 // that does not know the name says BadValue).
 std::string QueryServerString(Display* dpy, int glx_major, int screen, int name) {
-  ServerError = false;
-  const XErrorHandler previous = XSetErrorHandler(NoteError);
+  xerr::XErrorTrap trap(dpy);
   std::string text;
   LockDisplay(dpy);
   xGLXQueryServerStringReq* request = nullptr;
@@ -46,8 +47,7 @@ std::string QueryServerString(Display* dpy, int glx_major, int screen, int name)
   }
   UnlockDisplay(dpy);
   SyncHandle();
-  XSetErrorHandler(previous);
-  return ServerError ? std::string() : text;
+  return trap.Failed() ? std::string() : text;
 }
 
 bool HasWord(const std::string& list, const char* word) {
@@ -92,10 +92,47 @@ bool MesaLoadsSoftwareDriver(Display* dpy) {
   return !direct;
 }
 
+// The file of the loaded library that defines the symbol.
+std::string FileDefining(void* address) {
+  Dl_info info{};
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+  return info.dli_fname;
+}
+
+// Mesa 22's loader: each directory of the path, its tls/ first, the driver loaded global while
+// Mesa's GLX library is global too, so that the driver sees it.
+std::string OpenDriverFile(void* vendor, const GlxPreloadPlan& plan, std::string* why) {
+  std::string path = plan.driver_path;
+  if (path.empty()) {
+    char origin[PATH_MAX] = {};
+    if (dlinfo(vendor, RTLD_DI_ORIGIN, origin) != 0) return {};
+    path = std::string(origin) + "/dri";
+  }
+  void* global = dlopen(plan.vendor.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  std::string loaded;
+  for (std::size_t begin = 0; begin <= path.size() && loaded.empty();) {
+    std::size_t end = path.find(':', begin);
+    if (end == std::string::npos) end = path.size();
+    const std::string directory = path.substr(begin, end - begin);
+    for (const char* sub : {"/tls/", "/"}) {
+      const std::string file = directory + sub + plan.software_driver + "_dri.so";
+      if (access(file.c_str(), R_OK) != 0) continue;
+      if (dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr) {
+        loaded = file;
+        break;
+      }
+      if (why != nullptr) *why = dlerror();
+    }
+    begin = end + 1;
+  }
+  if (global != nullptr) dlclose(global);
+  return loaded;
+}
+
 }  // namespace
 
-gl::PreloadPlan PlanGlPreload(Display* dpy, int screen) {
-  gl::PreloadPlan plan;
+GlxPreloadPlan PlanGlPreload(Display* dpy, int screen) {
+  GlxPreloadPlan plan;
   int glx_major = 0, first_event = 0, first_error = 0;
   if (!XQueryExtension(dpy, "GLX", &glx_major, &first_event, &first_error)) return plan;
   const std::string vendor = VendorName(dpy, screen, glx_major);
@@ -103,7 +140,7 @@ gl::PreloadPlan PlanGlPreload(Display* dpy, int screen) {
   if (vendor.empty() || vendor.find('/') != std::string::npos) return plan;
   plan.vendor = "libGLX_" + vendor + ".so.0";
   if (vendor != "mesa" || !MesaLoadsSoftwareDriver(dpy)) return plan;
-  plan.driver = "swrast";
+  plan.software_driver = "swrast";
   // Mesa reads the path only for a program that runs as its own user.
   if (getuid() == geteuid() && getgid() == getegid()) {
     if (const char* path = std::getenv("LIBGL_DRIVERS_PATH"); path != nullptr && *path) {
@@ -113,4 +150,32 @@ gl::PreloadPlan PlanGlPreload(Display* dpy, int screen) {
     }
   }
   return plan;
+}
+
+std::string LoadPlannedLibraries(const GlxPreloadPlan& plan, std::string* why) {
+  if (plan.vendor.empty()) return {};
+  // As libglvnd opens a vendor library.
+  void* vendor = dlopen(plan.vendor.c_str(), RTLD_LAZY);
+  if (vendor == nullptr) {
+    if (why != nullptr) *why = dlerror();
+    return {};
+  }
+  // Mesa 25's vendor library links the gallium library that holds every driver, and creates
+  // its screens with this entry point of it; Mesa 22's opens a _dri.so file that holds one.
+  if (std::string gallium = FileDefining(dlsym(vendor, "driCreateNewScreen3")); !gallium.empty())
+    return gallium;
+  if (plan.software_driver.empty()) return {};
+  return OpenDriverFile(vendor, plan, why);
+}
+
+void PreloadGlDriverFor(Display* dpy, int screen) {
+  gl::ContinuePreloading([plan = PlanGlPreload(dpy, screen)] { LoadPlannedLibraries(plan); });
+}
+
+void DescribeMissingDriver(Display* dpy, int screen, char* out, std::size_t size) {
+  if (size == 0) return;
+  out[0] = '\0';
+  std::string why;
+  if (LoadPlannedLibraries(PlanGlPreload(dpy, screen), &why).empty() && !why.empty())
+    std::snprintf(out, size, "the GL driver did not load (%s)", why.c_str());
 }

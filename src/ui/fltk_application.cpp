@@ -200,7 +200,7 @@ bool Initialize() {
   // The toolkit's screen set-up makes its last dlopen (libXrandr): it is done before the driver
   // begins to load beside it, which would hold that dlopen for the whole load.
   Fl::screen_count();
-  gl::ContinuePreloading(PlanGlPreload(display, fl_screen));
+  PreloadGlDriverFor(display, fl_screen);
   // Every top-level window, the error box included, carries the class and the icon
   // (_NET_WM_ICON) from its creation on; FLTK keeps a copy of the image.
   Fl_Window::default_xclass(kWindowClass);

@@ -136,18 +136,23 @@ TEST_F(FaultTest, AnIndirectContextThatCannotDrawIsAFailedContext) {
                              BehindTheBox::kTheViewersWindow);
 }
 
-// Under a small address-space limit Mesa cannot load its driver, falls back to indirect GL, and
-// the server refuses the context with an X error: the trap catches it, and the reason names the
-// request and Xlib's text for the error.
-TEST_F(FaultTest, AContextTheServerRefusesSaysTheXError) {
+// Under a small address-space limit Mesa cannot load its driver. Mesa 22 then falls back to
+// indirect GL and the server refuses the context with an X error; Mesa 25's vendor library,
+// which links the driver, does not load at all and the GL library has no config. Either way the
+// reason names the GLX call that failed and the driver's load, in the loader's words.
+TEST_F(FaultTest, AGlDriverThatCannotLoadIsNamedInTheFailedStep) {
   // AddressSanitizer's shadow memory alone is larger than the limit.
   if (LORVANE_SANITIZED) GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer";
   XConnection dpy;
   ViewerProcess viewer({}, {}, {"sh", "-c", "ulimit -v 100000; exec \"$0\" \"$@\""});
-  ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!",
-                             "GLX: glXCreateNewContext failed: ", BehindTheBox::kTheViewersWindow);
-  EXPECT_NE(viewer.Stderr().find("in X_GLXCreateNewContext (request "), std::string::npos)
-      << viewer.Stderr();
+  ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!", "GLX: glX",
+                             BehindTheBox::kTheViewersWindow);
+  const std::string err = viewer.Stderr();
+  const std::size_t reason = err.find("Lorvane: GLX: glX");
+  ASSERT_NE(reason, std::string::npos) << err;
+  const std::string line = err.substr(reason, err.find('\n', reason) - reason);
+  EXPECT_NE(line.find("the GL driver did not load ("), std::string::npos) << err;
+  EXPECT_NE(line.find(".so"), std::string::npos) << "the library is not named: " << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenDepthTest,
