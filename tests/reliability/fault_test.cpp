@@ -7,9 +7,12 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "gl/gl_binding.h"
+#include "gl/glx_api.h"
 #include "support/error_box.h"
 #include "support/private_x_server.h"
 #include "support/viewer_process.h"
@@ -77,24 +80,45 @@ struct ScreenCase {
   const char* name;
   std::string screen;
   std::vector<std::string> server_args;
-  int window_depth;  // 0: no window, the error box
+  bool window;  // false: no window, the error box
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.screen; }
 
 class ScreenDepthTest : public ::testing::TestWithParam<ScreenCase> {};
 
+// The depths of the visuals of the screen's GL configs that draw RGBA to a window.
+std::set<int> GlWindowDepths(Display* dpy) {
+  std::set<int> depths;
+  if (!gl::LoadLibraries(gl::kGLLibrary, gl::kGLULibrary)) return depths;
+  int count = 0;
+  GLXFBConfig* configs = gl::glXGetFBConfigs(dpy, DefaultScreen(dpy), &count);
+  for (int i = 0; i < count; ++i) {
+    int drawables = 0, renders = 0;
+    gl::glXGetFBConfigAttrib(dpy, configs[i], GLX_DRAWABLE_TYPE, &drawables);
+    gl::glXGetFBConfigAttrib(dpy, configs[i], GLX_RENDER_TYPE, &renders);
+    if ((drawables & GLX_WINDOW_BIT) == 0 || (renders & GLX_RGBA_BIT) == 0) continue;
+    if (XVisualInfo* visual = gl::glXGetVisualFromFBConfig(dpy, configs[i])) {
+      depths.insert(visual->depth);
+      XFree(visual);
+    }
+  }
+  if (configs != nullptr) XFree(configs);
+  return depths;
+}
+
 // Xvfb offers no GLX at all on an 8-bit colour-mapped screen: the error box, and the layer says
-// so. For 8-bit TrueColor and 15-bit screens it offers configs only with 32-bit visuals, and the
-// window takes the closest of those with a colormap of its own; 16 and 24 bits have visuals of
-// their own.
+// so. Every other screen gets a window of its own depth where a GL config has a visual of it,
+// otherwise one of a depth the configs offer, with a colormap of its own: Mesa 22's Xvfb offers
+// configs only with 32-bit visuals on 8-bit TrueColor and 15-bit screens, Mesa 25's has 15-bit
+// ones.
 TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
   const ScreenCase& c = GetParam();
   PrivateXServer server(c.screen, c.server_args);
   server.MakeDefault();
   XConnection dpy;
   ViewerProcess viewer({});
-  if (c.window_depth == 0) {
+  if (!c.window) {
     ExpectErrorBoxThenExitZero(dpy, viewer, "Lorvane: Error creating Rendering Context!",
                                "GLX: the X server has no GLX extension");
     return;
@@ -103,7 +127,13 @@ TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
   ASSERT_NE(window, 0u) << viewer.Stderr();
   XWindowAttributes attributes{};
   ASSERT_NE(XGetWindowAttributes(dpy, window, &attributes), 0);
-  EXPECT_EQ(attributes.depth, c.window_depth);
+  const std::set<int> offered = GlWindowDepths(dpy);
+  ASSERT_FALSE(offered.empty());
+  if (offered.count(DefaultDepth(dpy.get(), 0)) != 0) {
+    EXPECT_EQ(attributes.depth, DefaultDepth(dpy.get(), 0));
+  } else {
+    EXPECT_EQ(offered.count(attributes.depth), 1u) << attributes.depth;
+  }
   // The knots show above the panel.
   int lit = 0;
   WaitUntil(
@@ -156,12 +186,12 @@ TEST_F(FaultTest, AGlDriverThatCannotLoadIsNamedInTheFailedStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenDepthTest,
-                         ::testing::Values(ScreenCase{"Depth8ColourMapped", "640x480x8", {}, 0},
+                         ::testing::Values(ScreenCase{"Depth8ColourMapped", "640x480x8", {}, false},
                                            ScreenCase{
-                                               "Depth8TrueColor", "640x480x8", {"-cc", "4"}, 32},
-                                           ScreenCase{"Depth15", "640x480x15", {}, 32},
-                                           ScreenCase{"Depth16", "640x480x16", {}, 16},
-                                           ScreenCase{"Depth24", "640x480x24", {}, 24}),
+                                               "Depth8TrueColor", "640x480x8", {"-cc", "4"}, true},
+                                           ScreenCase{"Depth15", "640x480x15", {}, true},
+                                           ScreenCase{"Depth16", "640x480x16", {}, true},
+                                           ScreenCase{"Depth24", "640x480x24", {}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
