@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // X11 after gtest: its None macro breaks gtest's headers.
 #include <X11/Xlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -151,6 +152,40 @@ TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
   EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();
 }
 
+// Whether the server lives on after a client makes an indirect context current on it. Tried
+// from a child process, so that this one keeps its own connections if the server goes.
+bool SurvivesAnIndirectContext(const std::string& display) {
+  const pid_t child = fork();
+  if (child == 0) {
+    // Xlib's handler would run this process's exit handlers, gtest's among them.
+    XSetIOErrorHandler([](Display*) -> int { _exit(3); });
+    setenv("LIBGL_ALWAYS_INDIRECT", "1", 1);
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr || !gl::LoadLibraries(gl::kGLLibrary, gl::kGLULibrary)) _exit(2);
+    int count = 0;
+    GLXFBConfig* configs = gl::glXGetFBConfigs(dpy, DefaultScreen(dpy), &count);
+    for (int i = 0; i < count; ++i) {
+      XVisualInfo* visual = gl::glXGetVisualFromFBConfig(dpy, configs[i]);
+      if (visual == nullptr) continue;
+      XSetWindowAttributes attributes{};
+      attributes.colormap =
+          XCreateColormap(dpy, RootWindow(dpy, visual->screen), visual->visual, AllocNone);
+      const Window window =
+          XCreateWindow(dpy, RootWindow(dpy, visual->screen), 0, 0, 16, 16, 0, visual->depth,
+                        InputOutput, visual->visual, CWColormap | CWBorderPixel, &attributes);
+      const GLXContext context =
+          gl::glXCreateNewContext(dpy, configs[i], GLX_RGBA_TYPE, nullptr, True);
+      if (context != nullptr) gl::glXMakeContextCurrent(dpy, window, window, context);
+      break;
+    }
+    XSync(dpy, False);
+    _exit(0);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // With indirect GL allowed on the server and asked for by the client, Mesa makes a context and
 // makes it current, but it names no GL version, and every query answers 0: it cannot draw.
 TEST_F(FaultTest, AnIndirectContextThatCannotDrawIsAFailedContext) {
@@ -158,6 +193,11 @@ TEST_F(FaultTest, AnIndirectContextThatCannotDrawIsAFailedContext) {
   // (strtol): AddressSanitizer ends the viewer there, inside the driver, before our check.
   if (LORVANE_SANITIZED) GTEST_SKIP() << "Mesa's indirect GLX overreads under AddressSanitizer";
   PrivateXServer indirect("640x480x24", {"+iglx"});
+  // Xvfb, Xephyr and Xorg 21.1.16 on Mesa 25 (Debian 13) all end with a SIGSEGV at address 0
+  // there: their GLX opens Mesa's swrast_dri.so, a stub that has no renderer.
+  if (!SurvivesAnIndirectContext(indirect.display())) {
+    GTEST_SKIP() << "this X server crashes when a client makes an indirect GLX context current";
+  }
   indirect.MakeDefault();
   XConnection dpy;
   ViewerProcess viewer({}, {"LIBGL_ALWAYS_INDIRECT=1"});
