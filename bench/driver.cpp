@@ -617,7 +617,7 @@ void StartupTable(const Config& config, const Measurements& m, Table& t) {
   };
   const Point points[] = {
       {"main begins (the linked libraries loaded)", "main"},
-      {"the GL driver loaded (its dlopen returned)", "driver_open_first_end"},
+      {"the GL driver loaded: ", "driver_open_first_end"},
       {"the first GLX call begins (glXGetFBConfigs)", "get_configs_first_begin"},
       {"the GL library has set the display up (it returned)", "get_configs_first_end"},
       {"the window's GLX drawable made (glXCreateWindow)", "create_window_first_end"},
@@ -633,9 +633,17 @@ void StartupTable(const Config& config, const Measurements& m, Table& t) {
       t.Line(Format(
           "  points from the exec, ms, %s, %s:%*s viewer  reference", kSettingNames[w], ModeName(s),
           static_cast<int>(24 - std::strlen(kSettingNames[w]) - std::strlen(ModeName(s))), ""));
+      // The driver's point names the library that holds it, as the viewer's first run saw it.
+      const std::vector<ProbeRun>& runs = m.viewer_starts[w][s];
+      const auto library =
+          runs.empty() ? Values::const_iterator() : runs.front().values.find("driver_library");
+      const bool named = !runs.empty() && library != runs.front().values.end();
       for (const Point& point : points) {
         const auto at = [&](const ProbeRun& run) { return run.SinceExec(point.key); };
-        t.Line(Format("    %-54s %6s  %9s", point.name,
+        std::string name = point.name;
+        if (std::strcmp(point.key, "driver_open_first_end") == 0)
+          name += named ? library->second : std::string("?");
+        t.Line(Format("    %-54s %6s  %9s", name.c_str(),
                       Cell(Median(Collect(m.viewer_starts[w][s], at)), "%.1f").c_str(),
                       Cell(Median(Collect(m.reference_starts[w][s], at)), "%.1f").c_str()));
       }

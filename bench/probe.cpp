@@ -80,9 +80,12 @@ struct Span {
 };
 
 std::int64_t t_main = 0;
-// gl_open: the program's first dlopen of libGL; driver_open: the first dlopen of a DRI driver,
-// by whichever thread makes it (libGL's own, or one made ahead of it).
+// gl_open: the program's first dlopen of libGL; driver_open: the first dlopen that loaded the
+// GL driver, by whichever thread makes it (libGL's own, or one made ahead of it), and the file
+// of the library that holds the driver: Mesa 22's swrast_dri.so, or Mesa 25's gallium library,
+// which its vendor library libGLX_mesa.so.0 links.
 Span gl_open, driver_open, make_current, new_list, end_list;
+char driver_library[128] = "none";
 // The first GLX calls: the configurations (the GL library sets the display up in the first),
 // the window's GLX drawable and the context.
 Span get_configs, create_window, create_context;
@@ -415,6 +418,7 @@ void SwapBuffers(Display* dpy, GLXDrawable drawable) {
     Emit("main=%lld\n", static_cast<long long>(t_main));
     EmitSpan("gl_open", gl_open);
     EmitSpan("driver_open", driver_open);
+    Emit("driver_library=%s\n", driver_library);
     EmitSpan("make_current", make_current);
     EmitSpan("get_configs", get_configs);
     EmitSpan("create_window", create_window);
@@ -511,6 +515,18 @@ __attribute__((visibility("default"))) int __libc_start_main(int (*main)(int, ch
   return real(ProbeMain, argc, argv, init, fini, rtld_fini, stack_end);
 }
 
+// The file of the library that holds the GL driver when this load brought it, or null: Mesa 25's
+// vendor library links the gallium library, which defines the entry point Mesa makes its
+// screens with (dlsym on the handle searches what the library linked); Mesa 22 opens a
+// <driver>_dri.so file.
+const char* DriverHolder(const char* file, void* library) {
+  Dl_info info{};
+  if (void* screen = real_dlsym(library, "driCreateNewScreen3");
+      screen != nullptr && dladdr(screen, &info) != 0 && info.dli_fname != nullptr)
+    return info.dli_fname;
+  return std::strstr(file, "_dri.so") != nullptr ? file : nullptr;
+}
+
 __attribute__((visibility("default"))) void* dlopen(const char* file, int mode) {
   ResolveReal();
   const std::int64_t begin = tracing ? Now() : 0;
@@ -518,15 +534,19 @@ __attribute__((visibility("default"))) void* dlopen(const char* file, int mode) 
   if (file != nullptr && std::strstr(file, "libGL.so") != nullptr && gl_open.calls == 0) {
     library = Timed(gl_open, [&] { return real_dlopen(file, mode); });
     gl_handle = library;
-  } else if (file != nullptr && std::strstr(file, "_dri.so") != nullptr && driver_open.calls == 0) {
+  } else if (file != nullptr && driver_open.calls == 0) {
     // The first that loads: the loaders try paths that do not exist first.
     const std::int64_t open_begin = Now();
     library = real_dlopen(file, mode);
     const std::int64_t open_end = Now();
-    if (library != nullptr && driver_open.calls.fetch_add(1) == 0) {
+    const char* holder = library != nullptr ? DriverHolder(file, library) : nullptr;
+    if (holder != nullptr && driver_open.calls.fetch_add(1) == 0) {
       driver_open.first_begin = open_begin;
       driver_open.first_end = open_end;
       driver_open.last_end = open_end;
+      const char* base = std::strrchr(holder, '/');
+      std::snprintf(driver_library, sizeof driver_library, "%s",
+                    base != nullptr ? base + 1 : holder);
     }
   } else {
     library = real_dlopen(file, mode);
