@@ -1,6 +1,3 @@
-#include "ui/form.h"
-
-#define FL_INTERNALS
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
@@ -18,7 +15,9 @@
 #include "platform/x11_visual.h"
 #include "platform/x_errors.h"
 #include "ui/application.h"
+#include "ui/fltk_internals.h"
 #include "ui/font_setup.h"
+#include "ui/form.h"
 #include "ui/x11_window_manager.h"
 
 namespace {
@@ -175,7 +174,7 @@ void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap c
       fl_display, RootWindow(fl_display, fl_screen), x(), y(), static_cast<unsigned>(w()),
       static_cast<unsigned>(h()), 0, visual.depth, InputOutput, visual.visual,
       CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attributes);
-  Fl_X* native = Fl_X::set_xid(this, xid);
+  fltk::AdoptNativeWindow(*this, xid);
   // One handler for every form: it finds the form by the window, so none is left pointing at
   // a form that has gone.
   static bool noticing_loss = false;
@@ -192,7 +191,7 @@ void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap c
   Atom delete_window = AtomNamed("WM_DELETE_WINDOW");
   XSetWMProtocols(fl_display, xid, &delete_window, 1);
   label(owner_.caption_, owner_.caption_);
-  native->sendxjunk();  // size hints, position and border
+  fltk::SendWindowManagerHints(*this);
   if (const char* klass_name = xclass()) {
     // The class as FLTK writes it: the name with its first letter in capitals.
     char name[64] = {};
@@ -207,7 +206,7 @@ void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap c
   hints.flags = InputHint;
   hints.input = True;
   XSetWMHints(fl_display, xid, &hints);
-  native->set_icons();
+  fltk::SendIcons(*this);
   // Asked once every property the window manager may look at is set, so that the answer comes
   // while the GL context is made.
   if (ask_frame_extents) x11wm::SendFrameExtentsRequest(fl_display, fl_screen, xid);
@@ -436,14 +435,33 @@ void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
   if (enabled) {
+    due_ms_ = Application::GetTickCount() + static_cast<std::uint32_t>(interval_ms_);
     Fl::add_timeout(interval_ms_ / 1000.0, Tick, this);
   } else {
     Fl::remove_timeout(Tick, this);
   }
 }
 
+// Ticks keep to the clock: those that fell due during a slow frame run back to back now, up to
+// 50 ms of them (a longer frame loses the rest). FLTK 1.4 runs a late repeat only at the next
+// turn of its loop, one a frame, so the timer makes up the late ones itself.
 void TTimer::Tick(void* self) {
   TTimer& timer = *static_cast<TTimer*>(self);
-  Fl::repeat_timeout(timer.interval_ms_ / 1000.0, Tick, self);
-  timer.on_timer_(timer.data_);
+  constexpr std::uint32_t kMadeUpMs = 50;
+  const auto interval = static_cast<std::uint32_t>(timer.interval_ms_);
+  const std::uint32_t now = Application::GetTickCount();
+  const auto late = static_cast<std::int32_t>(now - timer.due_ms_);
+  std::uint32_t ticks = 1;
+  if (late > 0 && static_cast<std::uint32_t>(late) <= kMadeUpMs) {
+    ticks += static_cast<std::uint32_t>(late) / interval;
+    timer.due_ms_ += ticks * interval;
+  } else if (late > 0) {
+    ticks += kMadeUpMs / interval;
+    timer.due_ms_ = now + interval;
+  } else {
+    timer.due_ms_ += interval;
+  }
+  const auto wait_ms = static_cast<std::int32_t>(timer.due_ms_ - now);
+  Fl::add_timeout(wait_ms > 0 ? wait_ms / 1000.0 : 0.0, Tick, self);
+  for (std::uint32_t i = 0; i < ticks && timer.enabled_; ++i) timer.on_timer_(timer.data_);
 }
