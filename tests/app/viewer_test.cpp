@@ -4,10 +4,21 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <stdexcept>
+#include <thread>
 
 #include "support/error_box.h"
 #include "support/private_x_server.h"
@@ -230,9 +241,20 @@ void WriteCookieFile(const std::string& path) {
   std::ofstream(path, std::ios::binary) << record;
 }
 
+// The viewer's environment with memfd_create refused (as a seccomp filter refuses it): the
+// viewer keeps Xlib's words in another private file.
+std::vector<std::string> WithMemfdRefused(std::vector<std::string> env) {
+  env.push_back(std::string("LD_PRELOAD=") + LORVANE_REFUSE_MEMFD);
+  // A sanitizer runtime linked dynamically wants to come first.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                ":verify_asan_link_order=0");
+  return env;
+}
+
 // A server that refuses the connection (a cookie the viewer lacks, no client slot left) gives
 // its reason; Xlib would write it at every one of the viewer's attempts: it is said once, in
-// the viewer's own line, and the exit status is 1.
+// the viewer's own line, and the exit status is 1; also where memfd_create is refused.
 TEST(ViewerStart, ARefusedConnectionIsSaidOnceInTheViewersLine) {
   TestFolder folder;
   const std::string cookies = folder.path() + "/cookies";
@@ -257,17 +279,139 @@ TEST(ViewerStart, ARefusedConnectionIsSaidOnceInTheViewersLine) {
         taken.push_back(dpy);
       ASSERT_LT(taken.size(), 200u);
     }
-    ViewerProcess viewer({}, {"XAUTHORITY=" + folder.path() + "/none"});
-    EXPECT_EQ(viewer.WaitExit(kEventLimit), 1);
-    const std::string err = viewer.Stderr();
-    EXPECT_EQ(Occurrences(err, c.refusal), 1u) << err;
-    EXPECT_EQ(
-        err.rfind("Lorvane: cannot open the X display \"" + server.display() + "\": " + c.refusal,
-                  0),
-        0u)
-        << err;
-    EXPECT_EQ(Occurrences(err, "\n"), 1u) << err;
+    const std::vector<std::string> env = {"XAUTHORITY=" + folder.path() + "/none"};
+    for (bool memfd_refused : {false, true}) {
+      SCOPED_TRACE(memfd_refused ? "memfd_create refused" : "memfd_create");
+      ViewerProcess viewer({}, memfd_refused ? WithMemfdRefused(env) : env);
+      EXPECT_EQ(viewer.WaitExit(kEventLimit), 1);
+      const std::string err = viewer.Stderr();
+      EXPECT_EQ(Occurrences(err, c.refusal), 1u) << err;
+      EXPECT_EQ(
+          err.rfind("Lorvane: cannot open the X display \"" + server.display() + "\": " + c.refusal,
+                    0),
+          0u)
+          << err;
+      EXPECT_EQ(Occurrences(err, "\n"), 1u) << err;
+    }
     for (Display* dpy : taken) XCloseDisplay(dpy);
+  }
+}
+
+// A display of its own in front of a server, whose connection it cuts once the server has sent
+// the client so many bytes: a server that goes at that point of the client's start-up.
+class CuttingProxy {
+ public:
+  CuttingProxy(const std::string& server_display, std::size_t cut_after) {
+    for (int n = 600; n < 700 && number_ < 0; ++n) {
+      // Claimed as X servers claim a number.
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0) continue;
+      close(fd);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+      const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          listen(listener, 4) != 0) {
+        close(listener);
+        unlink(lock.c_str());
+        continue;
+      }
+      listener_ = listener;
+      number_ = n;
+      lock_ = lock;
+      path_ = path;
+    }
+    if (number_ < 0) throw std::runtime_error("no display number free for the proxy");
+    server_path_ = "/tmp/.X11-unix/X" + server_display.substr(1);
+    relay_ = std::thread([this, cut_after] { Relay(cut_after); });
+  }
+  ~CuttingProxy() {
+    stop_ = true;
+    const int listener = listener_.exchange(-1);
+    if (listener >= 0) shutdown(listener, SHUT_RDWR);  // wakes the accept
+    relay_.join();
+    if (listener >= 0) close(listener);
+    unlink(path_.c_str());
+    unlink(lock_.c_str());
+  }
+  CuttingProxy(const CuttingProxy&) = delete;
+  CuttingProxy& operator=(const CuttingProxy&) = delete;
+
+  std::string display() const { return ":" + std::to_string(number_); }
+  // What the server has sent the client so far.
+  std::size_t Sent() const { return sent_; }
+
+ private:
+  void Relay(std::size_t cut_after) {
+    const int client = accept4(listener_.load(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    // One connection: the client's next attempts find no server, as with a server gone.
+    const int listener = listener_.exchange(-1);
+    if (listener >= 0) close(listener);
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server_path_.c_str());
+    bool open = connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    char buffer[65536];
+    while (open && !stop_ && sent_ < cut_after) {
+      pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (poll(fds, 2, 100) <= 0) continue;
+      if (fds[0].revents != 0) {
+        const ssize_t got = read(client, buffer, sizeof buffer);
+        open = got > 0 && write(server, buffer, static_cast<std::size_t>(got)) == got;
+      }
+      if (open && fds[1].revents != 0) {
+        const std::size_t room = std::min(sizeof buffer, cut_after - sent_);
+        const ssize_t got = read(server, buffer, room);
+        open = got > 0 && write(client, buffer, static_cast<std::size_t>(got)) == got;
+        if (got > 0) sent_ += static_cast<std::size_t>(got);
+      }
+    }
+    close(server);
+    close(client);
+  }
+
+  int number_ = -1;
+  std::atomic<int> listener_{-1};
+  std::string lock_, path_, server_path_;
+  std::thread relay_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> sent_{0};
+};
+
+// The server gone at any point of the start-up: the viewer says in its own line that the
+// display could not be opened or was lost, never Xlib's "XIO: fatal IO error" nor nothing, and
+// ends with status 1. The points are parts of what the server sends until the window shows.
+TEST(ViewerStart, AServerGoneDuringTheStartUpIsSaidInTheViewersLine) {
+  PrivateXServer server("640x480x24");
+  server.MakeDefault();
+  std::size_t whole = 0;
+  {
+    CuttingProxy proxy(server.display(), SIZE_MAX);
+    ViewerProcess viewer({}, {"DISPLAY=" + proxy.display()});
+    XConnection dpy;
+    const Window window = WaitForViewer(dpy, viewer);
+    ASSERT_NE(window, 0u) << viewer.Stderr();
+    whole = proxy.Sent();
+    RequestClose(dpy, window);
+    EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
+  }
+  const std::regex said(
+      "(.*\n)?Lorvane: (cannot open the X display \"[^\"]*\"[^\n]*|lost the connection to the X "
+      "server)\n");
+  for (double part : {0.0, 0.002, 0.01, 0.03, 0.1, 0.2, 0.35, 0.5, 0.7, 0.9}) {
+    const auto cut = static_cast<std::size_t>(static_cast<double>(whole) * part);
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(whole) + " bytes");
+    CuttingProxy proxy(server.display(), cut);
+    ViewerProcess viewer({}, {"DISPLAY=" + proxy.display()});
+    EXPECT_EQ(viewer.WaitExit(kEventLimit), 1) << viewer.Stderr();
+    const std::string err = viewer.Stderr();
+    EXPECT_TRUE(std::regex_match(err, said)) << err;
+    EXPECT_EQ(err.find("XIO"), std::string::npos) << err;
   }
 }
 
