@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr int kFontSize = 11;  // the sans face at 8 point, 96 dpi
+// The sans face at 8 point, 96 dpi; the panel and its labels are laid out at 96 dpi and
+// scaled to the screen's resolution (fltk::ScreenScale).
+constexpr int kFontSize = 11;
 
 // The events FLTK selects on a top-level window of its own.
 constexpr long kTopLevelEvents = ExposureMask | StructureNotifyMask | KeyPressMask |
@@ -324,8 +326,8 @@ void TForm::LayOutChildren() {
 
 class TGroupBox::Panel : public Fl_Window {
  public:
-  Panel(int x, int y, int w, int h, const char* caption)
-      : Fl_Window(x, y, w, h), caption_(caption) {
+  Panel(int x, int y, int w, int h, const char* caption, double scale)
+      : Fl_Window(x, y, w, h), scale_(scale), caption_(caption) {
     box(FL_FLAT_BOX);
     color(FL_BACKGROUND_COLOR);
     resizable(nullptr);
@@ -335,16 +337,16 @@ class TGroupBox::Panel : public Fl_Window {
   void draw() override {
     fl_color(color());
     fl_rectf(0, 0, w(), h());
-    fl_font(FL_HELVETICA, kFontSize);
+    fl_font(FL_HELVETICA, fltk::Scaled(kFontSize, scale_));
     const int text_height = fl_height();
     const int frame_top = text_height / 2;
     fl_draw_box(FL_ENGRAVED_FRAME, 0, frame_top, w(), h() - frame_top, color());
     // The caption interrupts the frame's top edge.
     const int text_width = static_cast<int>(fl_width(caption_));
     fl_color(color());
-    fl_rectf(6, 0, text_width + 4, text_height);
+    fl_rectf(fltk::Scaled(6, scale_), 0, text_width + fltk::Scaled(4, scale_), text_height);
     fl_color(FL_FOREGROUND_COLOR);
-    fl_draw(caption_, 8, text_height - fl_descent());
+    fl_draw(caption_, fltk::Scaled(8, scale_), text_height - fl_descent());
     draw_children();
   }
 
@@ -361,15 +363,19 @@ class TGroupBox::Panel : public Fl_Window {
     }
   }
 
+  const double scale_;  // the screen's pixels to one of the layout's
+
  private:
   const char* caption_;
 };
 
+// The height is the layout's, at 96 dpi; the group box's is the screen's.
 TGroupBox::TGroupBox(TForm& parent, int height, const char* caption)
-    : parent_(parent), height_(height) {
+    : parent_(parent), height_(fltk::Scaled(height, fltk::ScreenScale(fl_display))) {
   Fl_Window& window = *parent.window_;
   window.begin();
-  panel_ = new Panel(0, window.h() - height, window.w(), height, caption);
+  panel_ = new Panel(0, window.h() - height_, window.w(), height_, caption,
+                     fltk::ScreenScale(fl_display));
   window.end();
   parent.bottom_panel_ = this;
 }
@@ -408,12 +414,13 @@ class TLabel::Text : public Fl_Box {
 
 TLabel::TLabel(TGroupBox& parent, int left, int top, const char* caption) {
   parent.panel_->begin();
-  box_ = new Text(left, top, 0, 0);
+  const double scale = parent.panel_->scale_;
+  box_ = new Text(fltk::Scaled(left, scale), fltk::Scaled(top, scale), 0, 0);
   parent.panel_->end();
   box_->box(FL_NO_BOX);
   box_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
   box_->labelfont(FL_HELVETICA);
-  box_->labelsize(kFontSize);
+  box_->labelsize(fltk::Scaled(kFontSize, scale));
   SetCaption(caption);
 }
 

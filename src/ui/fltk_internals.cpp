@@ -6,6 +6,7 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -70,6 +71,20 @@ void InternToolkitAtoms(::Display* display) {
 }
 
 }  // namespace
+
+double ScreenScale(::Display* display) {
+  const char* dpi = XGetDefault(display, "Xft", "dpi");
+  if (dpi == nullptr) return 1.0;
+  char* end = nullptr;
+  const double value = std::strtod(dpi, &end);
+  // A resolution a screen can have; anything else is a broken resource.
+  if (end == dpi || !(value >= 24.0 && value <= 1000.0)) return 1.0;
+  return value / 96.0;
+}
+
+int Scaled(int length, double scale) {
+  return static_cast<int>(std::lround(static_cast<double>(length) * scale));
+}
 
 #if FL_MAJOR_VERSION == 1 && FL_MINOR_VERSION == 3
 

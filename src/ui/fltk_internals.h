@@ -22,6 +22,13 @@ void UseDisplay(::Display* display);
 // scale themselves (by Xft.dpi, the same on 1.3), so FLTK keeps its units as pixels.
 void KeepUnitsAsPixels();
 
+// How many of the screen's pixels make one pixel of a form laid out at 96 dpi: the screen's
+// resolution from the X resource database (Xft.dpi, as desktops set it for their scaling) over
+// 96; 1 where it says nothing usable. FLTK 1.4 would scale by it itself (KeepUnitsAsPixels).
+double ScreenScale(::Display* display);
+// A length of a form laid out at 96 dpi, in the screen's pixels.
+int Scaled(int length, double scale);
+
 // The FLTK window takes a native window made by the form instead of one of FLTK's.
 void AdoptNativeWindow(Fl_Window& window, Window xid);
 

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -294,6 +295,79 @@ TEST(ViewerStart, ARefusedConnectionIsSaidOnceInTheViewersLine) {
       EXPECT_EQ(Occurrences(err, "\n"), 1u) << err;
     }
     for (Display* dpy : taken) XCloseDisplay(dpy);
+  }
+}
+
+// The screen's resolution as desktops give it, in the X resource database (as xrdb sets it).
+void SetScreenResolution(Display* dpy, int dpi) {
+  const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(dpy, DefaultRootWindow(dpy), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(dpy, False);
+}
+
+// The panel and the error box are laid out at 96 dpi and scale with the screen's resolution:
+// at 192 dpi the panel is 82 rows high, its text twice as high and twice as far in, and the
+// box twice as large; at 96 dpi they are as they always were.
+TEST(ViewerStart, ThePanelAndTheErrorBoxScaleWithTheScreensResolution) {
+  int text_rows_at_96 = 0;
+  for (int dpi : {96, 192}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const int scale = dpi / 96;
+    {
+      PrivateXServer server("1280x1024x24");
+      server.MakeDefault();
+      XConnection dpy;
+      SetScreenResolution(dpy, dpi);
+      ViewerProcess viewer({});
+      const Window window = WaitForViewer(dpy, viewer);
+      ASSERT_NE(window, 0u) << viewer.Stderr();
+      ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, kEventLimit));
+      const Image image = Capture(dpy, window);
+      // The panel's rows: grey up from the bottom at the right, where the scene leaves black.
+      int panel = 0;
+      while (panel < image.height && Red(image.at(1200, image.height - 1 - panel)) > 24) ++panel;
+      EXPECT_EQ(panel, 41 * scale);
+      // The label's text: its rows and its first column, below the frame's caption.
+      const int top = image.height - panel + 16 * scale;
+      const std::uint32_t background = image.at(1200, image.height - 4 * scale);
+      int first_row = -1, last_row = -1, first_column = -1;
+      for (int y = top; y < image.height - 2 * scale; ++y) {
+        for (int x = 3; x < 400 * scale; ++x) {
+          if (std::abs(Red(image.at(x, y)) - Red(background)) <= 80) continue;
+          if (first_row < 0) first_row = y;
+          last_row = y;
+          if (first_column < 0 || x < first_column) first_column = x;
+        }
+      }
+      ASSERT_GE(first_row, 0);
+      const int rows = last_row - first_row + 1;
+      if (dpi == 96) {
+        text_rows_at_96 = rows;
+      } else {
+        EXPECT_NEAR(rows, 2 * text_rows_at_96, 2);
+      }
+      EXPECT_GE(first_column, 8 * scale);
+      EXPECT_LE(first_column, 8 * scale + scale);
+      RequestClose(dpy, window);
+      EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
+    }
+    {
+      PrivateXServer no_glx("1280x1024x24", {"-extension", "GLX"});
+      no_glx.MakeDefault();
+      XConnection dpy;
+      SetScreenResolution(dpy, dpi);
+      ViewerProcess viewer({});
+      const Window box = WaitForWindow(dpy, viewer, "Fehler", kEventLimit);
+      ASSERT_NE(box, 0u) << viewer.Stderr();
+      ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, box).mapped; }, kEventLimit));
+      const WindowGeometry g = GeometryOf(dpy, box);
+      EXPECT_EQ(g.width, 420 * scale);
+      EXPECT_EQ(g.height, 87 * scale);
+      PressKeysym(dpy, box, XK_Return);
+      EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
+    }
   }
 }
 
