@@ -245,7 +245,9 @@ void WriteCookieFile(const std::string& path) {
 // The viewer's environment with memfd_create refused (as a seccomp filter refuses it): the
 // viewer keeps Xlib's words in another private file.
 std::vector<std::string> WithMemfdRefused(std::vector<std::string> env) {
-  env.push_back(std::string("LD_PRELOAD=") + LORVANE_REFUSE_MEMFD);
+  const char* preload = std::getenv("LD_PRELOAD");
+  env.push_back(std::string("LD_PRELOAD=") +
+                (preload != nullptr ? preload + std::string(":") : "") + LORVANE_REFUSE_MEMFD);
   // A sanitizer runtime linked dynamically wants to come first.
   const char* asan = std::getenv("ASAN_OPTIONS");
   env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
