@@ -14,9 +14,17 @@
 # LORVANE_SETUP_EXTRA="pkg ..." adds packages of one's own to any purpose.
 set -euo pipefail
 
+# FLTK 1.4 where the release has it (Debian 13), else 1.3; the two -dev packages exclude each
+# other. A system whose package lists were never read reads them first.
+fltk=libfltk1.3-dev
+if ! compgen -G '/var/lib/apt/lists/*_Packages' >/dev/null; then
+  if [ "$(id -u)" != 0 ]; then sudo apt-get update -qq; else apt-get update -qq; fi
+fi
+if apt-cache show libfltk1.4-dev >/dev/null 2>&1; then fltk=libfltk1.4-dev; fi
+
 # Each purpose lists everything it needs, so that any one of them works on a bare system.
 viewer=(
-  build-essential cmake libfltk1.3-dev libx11-dev libfontconfig-dev libgl-dev libglx-dev
+  build-essential cmake "$fltk" libx11-dev libfontconfig-dev libgl-dev libglx-dev
   libglu1-mesa-dev
   # opened at run time, never linked; the panel's font
   libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libopengl0 fonts-dejavu-core
@@ -32,6 +40,8 @@ tests=(
   # the desktop entry, the AppStream metadata, the manual page and the Debian package
   desktop-file-utils appstream groff-base lintian
 )
+# With FLTK 1.4 the viewer is run in a Wayland session too (it asks for X11, through Xwayland).
+if [ "$fltk" = libfltk1.4-dev ]; then tests+=(weston); fi
 # GoogleTest from its sources (googletest), built with the cross compilers; makensis (nsis) for
 # the installer.
 windows=(build-essential cmake g++-mingw-w64-x86-64 googletest wine wine64 nsis "${display[@]}")

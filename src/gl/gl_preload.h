@@ -2,10 +2,12 @@
 // toolkit: the load of the GL driver takes tens of milliseconds, most of the way to the first
 // frame, and it is the same load the GL library would make at its first call. The thread only
 // opens libraries, as the GL library itself opens them, and keeps them open; it makes no GL call
-// and no X call, so every GL call is still the GUI thread's. glibc's dlopen and dlsym wait on
-// the loader's lock while it loads: the driver's load is handed over once the toolkit has made
-// its own last dlopen. What the driver is, and how the GL library finds it, the context layer
-// knows (platform/glx_preload.h); this thread runs the loads it is given.
+// and no X call, so every GL call is still the GUI thread's. It starts once the display is open
+// (while it opens, no thread but the GUI thread runs: standard error is then Xlib's file) and
+// opens the GL library and GLU; glibc's dlopen and dlsym wait on the loader's lock while it
+// loads, so the long load, the driver, is handed to it only once the toolkit has made its own
+// last dlopen. What the driver is, and how the GL library finds it, the context layer knows
+// (platform/glx_preload.h); this thread runs the loads it is given.
 #pragma once
 
 #include <functional>

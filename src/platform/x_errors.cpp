@@ -1,5 +1,6 @@
 #include "platform/x_errors.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,7 +30,12 @@ Display* more_dpy = nullptr;
 // The display on which the form's window was lost; its errors are no longer news.
 Display* lost_display = nullptr;
 
+// While OpenDisplay has standard error pointed at its own file: the descriptor of the real one.
+int real_stderr_while_opening = -1;
+
 int HandleIOError(Display*) {
+  // The server can go while the display opens, with standard error still Xlib's file.
+  if (real_stderr_while_opening >= 0) dup2(real_stderr_while_opening, STDERR_FILENO);
   Report("lost the connection to the X server");
   // No exit handlers: they could talk to the dead connection again and hang or recurse.
   std::_Exit(1);
@@ -80,16 +86,39 @@ void ReportHeldErrors() {
 
 void WindowLost(Display* dpy) { lost_display = dpy; }
 
+namespace {
+
+// A file nobody else sees, for what Xlib writes while it connects: a memfd, or where memfd_create
+// is refused (a seccomp filter) an unnamed file in /tmp; -1 when neither can be had.
+int OpenPrivateFile() {
+  const int memfd = memfd_create("lorvane-xlib", MFD_CLOEXEC);
+  if (memfd >= 0) return memfd;
+  const int unnamed = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
+  char name[] = "/tmp/lorvane-xlib-XXXXXX";
+  const int named = mkostemp(name, O_CLOEXEC);
+  if (named >= 0) unlink(name);
+  return named;
+}
+
+}  // namespace
+
 Display* OpenDisplay(int attempts, char* reason, std::size_t size) {
   if (size > 0) reason[0] = '\0';
+  // Ours before the first connection: Xlib's own would end the process on a server that goes
+  // in the middle of XOpenDisplay's own requests, saying so into the file below.
+  InstallXErrorHandlers();
   // Xlib's connection code writes the server's refusal straight to file descriptor 2: point it
   // at a file of our own while connecting.
   const int saved = dup(STDERR_FILENO);
-  const int sink = saved < 0 ? -1 : memfd_create("lorvane-xlib", MFD_CLOEXEC);
+  int sink = saved < 0 ? -1 : OpenPrivateFile();
+  // With no file of our own, the refusal is said by Xlib at the first attempt only.
+  const bool said_by_xlib = sink < 0;
+  if (said_by_xlib && saved >= 0) sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
   Display* dpy = nullptr;
   for (int attempt = 0; attempt < attempts && dpy == nullptr; ++attempt) {
     if (attempt > 0) usleep(20000);
-    if (sink < 0) {
+    if (sink < 0 || (said_by_xlib && attempt == 0)) {
       dpy = XOpenDisplay(nullptr);
       continue;
     }
@@ -99,10 +128,12 @@ Display* OpenDisplay(int attempts, char* reason, std::size_t size) {
       dpy = XOpenDisplay(nullptr);
       continue;
     }
+    real_stderr_while_opening = saved;
     dpy = XOpenDisplay(nullptr);
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
-    if (dpy != nullptr || size == 0) continue;
+    real_stderr_while_opening = -1;
+    if (dpy != nullptr || size == 0 || said_by_xlib) continue;
     char text[512] = {};
     const ssize_t got = pread(sink, text, sizeof text - 1, 0);
     if (got <= 0) continue;

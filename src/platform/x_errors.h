@@ -17,8 +17,12 @@ void InstallXErrorHandlers();
 // XOpenDisplay(nullptr), tried up to attempts times 20 ms apart: a busy server may refuse a
 // connection for a moment (its listen queue is full). A server that answers with a refusal
 // ("Authorization required, ...", "Maximum number of clients reached") has it written to
-// stderr by Xlib at every attempt; here the refusal is kept instead, and the last one handed
-// back in reason as one line (empty when the server said nothing).
+// stderr by Xlib at every attempt; here the refusal is kept in a private file instead (a memfd,
+// or an unnamed file in /tmp where memfd_create is refused), and the last one handed back in
+// reason as one line (empty when the server said nothing). With no such file at all, Xlib says
+// the first attempt's refusal itself and the others go to /dev/null. The handlers of
+// InstallXErrorHandlers are installed first: a server that goes while the display opens is
+// said as lost, on the real stderr.
 Display* OpenDisplay(int attempts, char* reason, std::size_t size);
 
 // While held, an X error that no trap catches is kept until ReportHeldErrors logs it (the

@@ -16,6 +16,7 @@
 #include "platform/glx_preload.h"
 #include "platform/x_errors.h"
 #include "ui/application.h"
+#include "ui/fltk_internals.h"
 #include "ui/font_setup.h"
 #include "ui/x11_display.h"
 #include "ui/x11_event_queue.h"
@@ -90,62 +91,6 @@ void Check() {
   if (XQLength(fl_display) == 0) x11queue::QueueEmptied();
 }
 
-// The atoms FLTK's display set-up interns one round trip each, and those the form and Xlib's
-// property helpers ask for: interned together in one round trip first, they are in Xlib's atom
-// cache when each is asked for.
-const char* const kAtomNames[] = {"WM_DELETE_WINDOW",
-                                  "WM_PROTOCOLS",
-                                  "_MOTIF_WM_HINTS",
-                                  "TARGETS",
-                                  "CLIPBOARD",
-                                  "TIMESTAMP",
-                                  "PRIMARY_TIMESTAMP",
-                                  "CLIPBOARD_TIMESTAMP",
-                                  "XdndAware",
-                                  "XdndSelection",
-                                  "XdndEnter",
-                                  "XdndTypeList",
-                                  "XdndPosition",
-                                  "XdndLeave",
-                                  "XdndDrop",
-                                  "XdndStatus",
-                                  "XdndActionCopy",
-                                  "XdndFinished",
-                                  "text/uri-list",
-                                  "text/plain;charset=UTF-8",
-                                  "text/plain;charset=utf-8",
-                                  "text/plain",
-                                  "TEXT",
-                                  "COMPOUND_TEXT",
-                                  "UTF8_STRING",
-                                  "image/bmp",
-                                  "image/png",
-                                  "INCR",
-                                  "_NET_WM_PID",
-                                  "_NET_WM_NAME",
-                                  "_NET_WM_ICON_NAME",
-                                  "_NET_SUPPORTING_WM_CHECK",
-                                  "_NET_WM_STATE",
-                                  "_NET_WM_STATE_FULLSCREEN",
-                                  "_NET_WM_FULLSCREEN_MONITORS",
-                                  "_NET_WORKAREA",
-                                  "_NET_WM_ICON",
-                                  "_NET_ACTIVE_WINDOW",
-                                  "_NET_SUPPORTED",
-                                  "_NET_WM_STATE_MAXIMIZED_VERT",
-                                  "_NET_WM_STATE_MAXIMIZED_HORZ",
-                                  "_NET_REQUEST_FRAME_EXTENTS",
-                                  "_NET_FRAME_EXTENTS",
-                                  "WM_LOCALE_NAME"};
-
-void InternAtomsAhead(::Display* display) {
-  constexpr int kCount = static_cast<int>(std::size(kAtomNames));
-  char* names[kCount];
-  for (int i = 0; i < kCount; ++i) names[i] = const_cast<char*>(kAtomNames[i]);
-  Atom atoms[kCount];
-  XInternAtoms(display, names, kCount, False, atoms);
-}
-
 // The label's face: "sans" at the panel's size, as the toolkit asks fontconfig for it.
 void SetUpFonts() {
   if (FcInit() == FcFalse) return;
@@ -173,47 +118,68 @@ void StartFontSetUp() {
   }
 }
 
-}  // namespace
-
-void WaitForFontSetUp() {
-  if (font_set_up.thread.joinable()) font_set_up.thread.join();
-}
-
-bool Initialize() {
-  gl::StartPreloading({gl::kGLLibrary, gl::kGLULibrary});
+::Display* OpenDisplayOrSayWhy() {
   char refusal[256];
   ::Display* display = xerr::OpenDisplay(10, refusal, sizeof refusal);
-  if (display == nullptr) {
-    if (refusal[0] != '\0') {
-      Report("cannot open the X display \"%s\": %s", XDisplayName(nullptr), refusal);
-    } else {
-      Report("cannot open the X display \"%s\"", XDisplayName(nullptr));
-    }
-    gl::FinishPreloading();
-    return false;
+  if (display != nullptr) return display;
+  if (refusal[0] != '\0') {
+    Report("cannot open the X display \"%s\": %s", XDisplayName(nullptr), refusal);
+  } else {
+    Report("cannot open the X display \"%s\"", XDisplayName(nullptr));
   }
-  // Started once the display is open: while it opens, standard error is Xlib's file (see
-  // xerr::OpenDisplay), and what fontconfig says of a broken configuration would be lost in it.
-  StartFontSetUp();
-  InternAtomsAhead(display);
-  fl_open_display(display);
-  // The toolkit's screen set-up makes its last dlopen (libXrandr): it is done before the driver
-  // begins to load beside it, which would hold that dlopen for the whole load.
-  Fl::screen_count();
-  PreloadGlDriverFor(display, fl_screen);
-  // Every top-level window, the error box included, carries the class and the icon
-  // (_NET_WM_ICON) from its creation on; FLTK keeps a copy of the image.
+  return nullptr;
+}
+
+// The GL library and GLU, on the loader thread: the driver follows once the toolkit is set up.
+void StartLoadingGlLibraries() { gl::StartPreloading({gl::kGLLibrary, gl::kGLULibrary}); }
+
+// The toolkit's screen set-up makes its last dlopen (libXrandr): it is done before the driver
+// begins to load beside it, which would hold that dlopen for the whole load.
+void MakeToolkitsLastDlopen() { Fl::screen_count(); }
+
+void StartLoadingGlDriver(::Display* display) { PreloadGlDriverFor(display, fl_screen); }
+
+// Every top-level window, the error box included, carries the class and the icon
+// (_NET_WM_ICON) from its creation on; FLTK keeps a copy of the image.
+void GiveEveryWindowClassAndIcon() {
   Fl_Window::default_xclass(kWindowClass);
   const Fl_RGB_Image icon(kIconPixels, kIconSize, kIconSize, 4);
   Fl_Window::default_icon(&icon);
+}
+
+void InstallEventHooks() {
   x11queue::DropRepeatsWhileWaiting(fl_display);
   Fl::add_system_handler(HoldCoalesced, nullptr);
   Fl::add_system_handler(NoteExpose, nullptr);
   // Modal loops (the error box's) answer the held events too: FLTK runs its checks on every
   // wait.
   Fl::add_check(AnswerHeld);
+}
+
+}  // namespace
+
+void WaitForFontSetUp() {
+  if (font_set_up.thread.joinable()) font_set_up.thread.join();
+}
+
+// The start-up before the form, in order. Two rules set the order: nothing but the GUI thread
+// runs while the display opens (standard error is then a file of Xlib's, see xerr::OpenDisplay),
+// and the toolkit makes its last dlopen before the GL driver starts loading beside it. The
+// steps, the threads and the rules: docs/internals.md, "Start-up and threads".
+bool Initialize() {
+  fltk::AskForX11();
+  ::Display* display = OpenDisplayOrSayWhy();
+  if (display == nullptr) return false;
+  StartLoadingGlLibraries();
+  StartFontSetUp();
+  fltk::UseDisplay(display);
   // FLTK installs handlers of its own; ours keep every X error from ending the process.
   xerr::InstallXErrorHandlers();
+  fltk::KeepUnitsAsPixels();
+  MakeToolkitsLastDlopen();
+  StartLoadingGlDriver(display);
+  GiveEveryWindowClassAndIcon();
+  InstallEventHooks();
   return true;
 }
 

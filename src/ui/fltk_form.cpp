@@ -1,6 +1,3 @@
-#include "ui/form.h"
-
-#define FL_INTERNALS
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
@@ -18,12 +15,16 @@
 #include "platform/x11_visual.h"
 #include "platform/x_errors.h"
 #include "ui/application.h"
+#include "ui/fltk_internals.h"
 #include "ui/font_setup.h"
+#include "ui/form.h"
 #include "ui/x11_window_manager.h"
 
 namespace {
 
-constexpr int kFontSize = 11;  // the sans face at 8 point, 96 dpi
+// The sans face at 8 point, 96 dpi; the panel and its labels are laid out at 96 dpi and
+// scaled to the screen's resolution (fltk::ScreenScale).
+constexpr int kFontSize = 11;
 
 // The events FLTK selects on a top-level window of its own.
 constexpr long kTopLevelEvents = ExposureMask | StructureNotifyMask | KeyPressMask |
@@ -175,7 +176,7 @@ void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap c
       fl_display, RootWindow(fl_display, fl_screen), x(), y(), static_cast<unsigned>(w()),
       static_cast<unsigned>(h()), 0, visual.depth, InputOutput, visual.visual,
       CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attributes);
-  Fl_X* native = Fl_X::set_xid(this, xid);
+  fltk::AdoptNativeWindow(*this, xid);
   // One handler for every form: it finds the form by the window, so none is left pointing at
   // a form that has gone.
   static bool noticing_loss = false;
@@ -192,7 +193,7 @@ void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap c
   Atom delete_window = AtomNamed("WM_DELETE_WINDOW");
   XSetWMProtocols(fl_display, xid, &delete_window, 1);
   label(owner_.caption_, owner_.caption_);
-  native->sendxjunk();  // size hints, position and border
+  fltk::SendWindowManagerHints(*this);
   if (const char* klass_name = xclass()) {
     // The class as FLTK writes it: the name with its first letter in capitals.
     char name[64] = {};
@@ -207,7 +208,7 @@ void TForm::FormWindow::CreateNativeWindow(const XVisualInfo& visual, Colormap c
   hints.flags = InputHint;
   hints.input = True;
   XSetWMHints(fl_display, xid, &hints);
-  native->set_icons();
+  fltk::SendIcons(*this);
   // Asked once every property the window manager may look at is set, so that the answer comes
   // while the GL context is made.
   if (ask_frame_extents) x11wm::SendFrameExtentsRequest(fl_display, fl_screen, xid);
@@ -325,8 +326,8 @@ void TForm::LayOutChildren() {
 
 class TGroupBox::Panel : public Fl_Window {
  public:
-  Panel(int x, int y, int w, int h, const char* caption)
-      : Fl_Window(x, y, w, h), caption_(caption) {
+  Panel(int x, int y, int w, int h, const char* caption, double scale)
+      : Fl_Window(x, y, w, h), scale_(scale), caption_(caption) {
     box(FL_FLAT_BOX);
     color(FL_BACKGROUND_COLOR);
     resizable(nullptr);
@@ -336,16 +337,16 @@ class TGroupBox::Panel : public Fl_Window {
   void draw() override {
     fl_color(color());
     fl_rectf(0, 0, w(), h());
-    fl_font(FL_HELVETICA, kFontSize);
+    fl_font(FL_HELVETICA, fltk::Scaled(kFontSize, scale_));
     const int text_height = fl_height();
     const int frame_top = text_height / 2;
     fl_draw_box(FL_ENGRAVED_FRAME, 0, frame_top, w(), h() - frame_top, color());
     // The caption interrupts the frame's top edge.
     const int text_width = static_cast<int>(fl_width(caption_));
     fl_color(color());
-    fl_rectf(6, 0, text_width + 4, text_height);
+    fl_rectf(fltk::Scaled(6, scale_), 0, text_width + fltk::Scaled(4, scale_), text_height);
     fl_color(FL_FOREGROUND_COLOR);
-    fl_draw(caption_, 8, text_height - fl_descent());
+    fl_draw(caption_, fltk::Scaled(8, scale_), text_height - fl_descent());
     draw_children();
   }
 
@@ -362,15 +363,19 @@ class TGroupBox::Panel : public Fl_Window {
     }
   }
 
+  const double scale_;  // the screen's pixels to one of the layout's
+
  private:
   const char* caption_;
 };
 
+// The height is the layout's, at 96 dpi; the group box's is the screen's.
 TGroupBox::TGroupBox(TForm& parent, int height, const char* caption)
-    : parent_(parent), height_(height) {
+    : parent_(parent), height_(fltk::Scaled(height, fltk::ScreenScale(fl_display))) {
   Fl_Window& window = *parent.window_;
   window.begin();
-  panel_ = new Panel(0, window.h() - height, window.w(), height, caption);
+  panel_ = new Panel(0, window.h() - height_, window.w(), height_, caption,
+                     fltk::ScreenScale(fl_display));
   window.end();
   parent.bottom_panel_ = this;
 }
@@ -409,12 +414,13 @@ class TLabel::Text : public Fl_Box {
 
 TLabel::TLabel(TGroupBox& parent, int left, int top, const char* caption) {
   parent.panel_->begin();
-  box_ = new Text(left, top, 0, 0);
+  const double scale = parent.panel_->scale_;
+  box_ = new Text(fltk::Scaled(left, scale), fltk::Scaled(top, scale), 0, 0);
   parent.panel_->end();
   box_->box(FL_NO_BOX);
   box_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
   box_->labelfont(FL_HELVETICA);
-  box_->labelsize(kFontSize);
+  box_->labelsize(fltk::Scaled(kFontSize, scale));
   SetCaption(caption);
 }
 
@@ -436,14 +442,33 @@ void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
   if (enabled) {
+    due_ms_ = Application::GetTickCount() + static_cast<std::uint32_t>(interval_ms_);
     Fl::add_timeout(interval_ms_ / 1000.0, Tick, this);
   } else {
     Fl::remove_timeout(Tick, this);
   }
 }
 
+// Ticks keep to the clock: those that fell due during a slow frame run back to back now, up to
+// 50 ms of them (a longer frame loses the rest). FLTK 1.4 runs a late repeat only at the next
+// turn of its loop, one a frame, so the timer makes up the late ones itself.
 void TTimer::Tick(void* self) {
   TTimer& timer = *static_cast<TTimer*>(self);
-  Fl::repeat_timeout(timer.interval_ms_ / 1000.0, Tick, self);
-  timer.on_timer_(timer.data_);
+  constexpr std::uint32_t kMadeUpMs = 50;
+  const auto interval = static_cast<std::uint32_t>(timer.interval_ms_);
+  const std::uint32_t now = Application::GetTickCount();
+  const auto late = static_cast<std::int32_t>(now - timer.due_ms_);
+  std::uint32_t ticks = 1;
+  if (late > 0 && static_cast<std::uint32_t>(late) <= kMadeUpMs) {
+    ticks += static_cast<std::uint32_t>(late) / interval;
+    timer.due_ms_ += ticks * interval;
+  } else if (late > 0) {
+    ticks += kMadeUpMs / interval;
+    timer.due_ms_ = now + interval;
+  } else {
+    timer.due_ms_ += interval;
+  }
+  const auto wait_ms = static_cast<std::int32_t>(timer.due_ms_ - now);
+  Fl::add_timeout(wait_ms > 0 ? wait_ms / 1000.0 : 0.0, Tick, self);
+  for (std::uint32_t i = 0; i < ticks && timer.enabled_; ++i) timer.on_timer_(timer.data_);
 }

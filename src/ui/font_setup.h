@@ -1,6 +1,7 @@
 // fontconfig's set-up (its configuration and cache files, some 90 of them) runs on a thread of
-// its own from the start of Application::Initialize, beside the display's and the GL driver's;
-// the form's first text measure waits for it here.
+// its own from once the display is open (what fontconfig says of a broken configuration would be
+// lost in Xlib's file before), beside the toolkit's set-up and the GL libraries' loading; the
+// form's first text measure waits for it here.
 #pragma once
 
 namespace Application {

@@ -128,4 +128,5 @@ class TTimer {
   Handler on_timer_;
   void* data_;
   bool enabled_ = false;
+  std::uint32_t due_ms_ = 0;  // FLTK: when the next tick falls due (Application::GetTickCount)
 };

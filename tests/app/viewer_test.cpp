@@ -4,10 +4,22 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <stdexcept>
+#include <thread>
 
 #include "support/error_box.h"
 #include "support/private_x_server.h"
@@ -230,9 +242,22 @@ void WriteCookieFile(const std::string& path) {
   std::ofstream(path, std::ios::binary) << record;
 }
 
+// The viewer's environment with memfd_create refused (as a seccomp filter refuses it): the
+// viewer keeps Xlib's words in another private file.
+std::vector<std::string> WithMemfdRefused(std::vector<std::string> env) {
+  const char* preload = std::getenv("LD_PRELOAD");
+  env.push_back(std::string("LD_PRELOAD=") +
+                (preload != nullptr ? preload + std::string(":") : "") + LORVANE_REFUSE_MEMFD);
+  // A sanitizer runtime linked dynamically wants to come first.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                ":verify_asan_link_order=0");
+  return env;
+}
+
 // A server that refuses the connection (a cookie the viewer lacks, no client slot left) gives
 // its reason; Xlib would write it at every one of the viewer's attempts: it is said once, in
-// the viewer's own line, and the exit status is 1.
+// the viewer's own line, and the exit status is 1; also where memfd_create is refused.
 TEST(ViewerStart, ARefusedConnectionIsSaidOnceInTheViewersLine) {
   TestFolder folder;
   const std::string cookies = folder.path() + "/cookies";
@@ -257,17 +282,212 @@ TEST(ViewerStart, ARefusedConnectionIsSaidOnceInTheViewersLine) {
         taken.push_back(dpy);
       ASSERT_LT(taken.size(), 200u);
     }
-    ViewerProcess viewer({}, {"XAUTHORITY=" + folder.path() + "/none"});
-    EXPECT_EQ(viewer.WaitExit(kEventLimit), 1);
-    const std::string err = viewer.Stderr();
-    EXPECT_EQ(Occurrences(err, c.refusal), 1u) << err;
-    EXPECT_EQ(
-        err.rfind("Lorvane: cannot open the X display \"" + server.display() + "\": " + c.refusal,
-                  0),
-        0u)
-        << err;
-    EXPECT_EQ(Occurrences(err, "\n"), 1u) << err;
+    const std::vector<std::string> env = {"XAUTHORITY=" + folder.path() + "/none"};
+    for (bool memfd_refused : {false, true}) {
+      SCOPED_TRACE(memfd_refused ? "memfd_create refused" : "memfd_create");
+      ViewerProcess viewer({}, memfd_refused ? WithMemfdRefused(env) : env);
+      EXPECT_EQ(viewer.WaitExit(kEventLimit), 1);
+      const std::string err = viewer.Stderr();
+      EXPECT_EQ(Occurrences(err, c.refusal), 1u) << err;
+      EXPECT_EQ(
+          err.rfind("Lorvane: cannot open the X display \"" + server.display() + "\": " + c.refusal,
+                    0),
+          0u)
+          << err;
+      EXPECT_EQ(Occurrences(err, "\n"), 1u) << err;
+    }
     for (Display* dpy : taken) XCloseDisplay(dpy);
+  }
+}
+
+// The screen's resolution as desktops give it, in the X resource database (as xrdb sets it).
+void SetScreenResolution(Display* dpy, int dpi) {
+  const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(dpy, DefaultRootWindow(dpy), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(dpy, False);
+}
+
+// The panel and the error box are laid out at 96 dpi and scale with the screen's resolution:
+// at 192 dpi the panel is 82 rows high, its text twice as high and twice as far in, and the
+// box twice as large; at 96 dpi they are as they always were.
+TEST(ViewerStart, ThePanelAndTheErrorBoxScaleWithTheScreensResolution) {
+  int text_rows_at_96 = 0;
+  for (int dpi : {96, 192}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const int scale = dpi / 96;
+    {
+      PrivateXServer server("1280x1024x24");
+      server.MakeDefault();
+      XConnection dpy;
+      SetScreenResolution(dpy, dpi);
+      ViewerProcess viewer({});
+      const Window window = WaitForViewer(dpy, viewer);
+      ASSERT_NE(window, 0u) << viewer.Stderr();
+      ASSERT_TRUE(WaitUntil([&] { return CaptionMatches(dpy, window); }, kEventLimit));
+      const Image image = Capture(dpy, window);
+      // The panel's rows: grey up from the bottom at the right, where the scene leaves black.
+      int panel = 0;
+      while (panel < image.height && Red(image.at(1200, image.height - 1 - panel)) > 24) ++panel;
+      EXPECT_EQ(panel, 41 * scale);
+      // The label's text: its rows and its first column, below the frame's caption.
+      const int top = image.height - panel + 16 * scale;
+      const std::uint32_t background = image.at(1200, image.height - 4 * scale);
+      int first_row = -1, last_row = -1, first_column = -1;
+      for (int y = top; y < image.height - 2 * scale; ++y) {
+        for (int x = 3; x < 400 * scale; ++x) {
+          if (std::abs(Red(image.at(x, y)) - Red(background)) <= 80) continue;
+          if (first_row < 0) first_row = y;
+          last_row = y;
+          if (first_column < 0 || x < first_column) first_column = x;
+        }
+      }
+      ASSERT_GE(first_row, 0);
+      const int rows = last_row - first_row + 1;
+      if (dpi == 96) {
+        text_rows_at_96 = rows;
+      } else {
+        EXPECT_NEAR(rows, 2 * text_rows_at_96, 2);
+      }
+      EXPECT_GE(first_column, 8 * scale);
+      EXPECT_LE(first_column, 8 * scale + scale);
+      RequestClose(dpy, window);
+      EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
+    }
+    {
+      PrivateXServer no_glx("1280x1024x24", {"-extension", "GLX"});
+      no_glx.MakeDefault();
+      XConnection dpy;
+      SetScreenResolution(dpy, dpi);
+      ViewerProcess viewer({});
+      const Window box = WaitForWindow(dpy, viewer, "Fehler", kEventLimit);
+      ASSERT_NE(box, 0u) << viewer.Stderr();
+      ASSERT_TRUE(WaitUntil([&] { return GeometryOf(dpy, box).mapped; }, kEventLimit));
+      const WindowGeometry g = GeometryOf(dpy, box);
+      EXPECT_EQ(g.width, 420 * scale);
+      EXPECT_EQ(g.height, 87 * scale);
+      PressKeysym(dpy, box, XK_Return);
+      EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
+    }
+  }
+}
+
+// A display of its own in front of a server, whose connection it cuts once the server has sent
+// the client so many bytes: a server that goes at that point of the client's start-up.
+class CuttingProxy {
+ public:
+  CuttingProxy(const std::string& server_display, std::size_t cut_after) {
+    for (int n = 600; n < 700 && number_ < 0; ++n) {
+      // Claimed as X servers claim a number.
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0) continue;
+      close(fd);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+      const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          listen(listener, 4) != 0) {
+        close(listener);
+        unlink(lock.c_str());
+        continue;
+      }
+      listener_ = listener;
+      number_ = n;
+      lock_ = lock;
+      path_ = path;
+    }
+    if (number_ < 0) throw std::runtime_error("no display number free for the proxy");
+    server_path_ = "/tmp/.X11-unix/X" + server_display.substr(1);
+    relay_ = std::thread([this, cut_after] { Relay(cut_after); });
+  }
+  ~CuttingProxy() {
+    stop_ = true;
+    const int listener = listener_.exchange(-1);
+    if (listener >= 0) shutdown(listener, SHUT_RDWR);  // wakes the accept
+    relay_.join();
+    if (listener >= 0) close(listener);
+    unlink(path_.c_str());
+    unlink(lock_.c_str());
+  }
+  CuttingProxy(const CuttingProxy&) = delete;
+  CuttingProxy& operator=(const CuttingProxy&) = delete;
+
+  std::string display() const { return ":" + std::to_string(number_); }
+  // What the server has sent the client so far.
+  std::size_t Sent() const { return sent_; }
+
+ private:
+  void Relay(std::size_t cut_after) {
+    const int client = accept4(listener_.load(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    // One connection: the client's next attempts find no server, as with a server gone.
+    const int listener = listener_.exchange(-1);
+    if (listener >= 0) close(listener);
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server_path_.c_str());
+    bool open = connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    char buffer[65536];
+    while (open && !stop_ && sent_ < cut_after) {
+      pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (poll(fds, 2, 100) <= 0) continue;
+      if (fds[0].revents != 0) {
+        const ssize_t got = read(client, buffer, sizeof buffer);
+        open = got > 0 && write(server, buffer, static_cast<std::size_t>(got)) == got;
+      }
+      if (open && fds[1].revents != 0) {
+        const std::size_t room = std::min(sizeof buffer, cut_after - sent_);
+        const ssize_t got = read(server, buffer, room);
+        open = got > 0 && write(client, buffer, static_cast<std::size_t>(got)) == got;
+        if (got > 0) sent_ += static_cast<std::size_t>(got);
+      }
+    }
+    close(server);
+    close(client);
+  }
+
+  int number_ = -1;
+  std::atomic<int> listener_{-1};
+  std::string lock_, path_, server_path_;
+  std::thread relay_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> sent_{0};
+};
+
+// The server gone at any point of the start-up: the viewer says in its own line that the
+// display could not be opened or was lost, never Xlib's "XIO: fatal IO error" nor nothing, and
+// ends with status 1. The points are parts of what the server sends until the window shows.
+TEST(ViewerStart, AServerGoneDuringTheStartUpIsSaidInTheViewersLine) {
+  PrivateXServer server("640x480x24");
+  server.MakeDefault();
+  std::size_t whole = 0;
+  {
+    CuttingProxy proxy(server.display(), SIZE_MAX);
+    ViewerProcess viewer({}, {"DISPLAY=" + proxy.display()});
+    XConnection dpy;
+    const Window window = WaitForViewer(dpy, viewer);
+    ASSERT_NE(window, 0u) << viewer.Stderr();
+    whole = proxy.Sent();
+    RequestClose(dpy, window);
+    EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
+  }
+  const std::regex said(
+      "(.*\n)?Lorvane: (cannot open the X display \"[^\"]*\"[^\n]*|lost the connection to the X "
+      "server)\n");
+  for (double part : {0.0, 0.002, 0.01, 0.03, 0.1, 0.2, 0.35, 0.5, 0.7, 0.9}) {
+    const auto cut = static_cast<std::size_t>(static_cast<double>(whole) * part);
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(whole) + " bytes");
+    CuttingProxy proxy(server.display(), cut);
+    ViewerProcess viewer({}, {"DISPLAY=" + proxy.display()});
+    EXPECT_EQ(viewer.WaitExit(kEventLimit), 1) << viewer.Stderr();
+    const std::string err = viewer.Stderr();
+    EXPECT_TRUE(std::regex_match(err, said)) << err;
+    EXPECT_EQ(err.find("XIO"), std::string::npos) << err;
   }
 }
 
