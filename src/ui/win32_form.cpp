@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "base/report.h"
 #include "base/win32_error.h"
@@ -333,131 +332,48 @@ const char* TLabel::Caption() const { return box_->text; }
 // The static control itself goes with the group box, its parent window.
 TLabel::~TLabel() { delete box_; }
 
-// Timers: SetTimer without a window, each thread timer's id found again in a small table. A
-// timer that gets no thread timer (the table is full, or SetTimer fails) says so and runs on a
-// thread-pool timer instead, whose ticks reach this thread through a message-only window, one
-// pending at a time as WM_TIMER's are.
+// Timers: SetTimer on a message-only window of the thread's, with the TTimer itself as the
+// timer's id, so each tick finds its timer without a table, and a timer switched off takes its
+// pending tick with it (KillTimer).
 
 namespace {
 
-struct TimerSlot {
-  UINT_PTR id = 0;
-  TTimer* timer = nullptr;
-};
-TimerSlot timer_slots[8];
-
-constexpr UINT kFallbackTick = WM_APP + 1;
-
-struct FallbackSlot {
-  TTimer* timer = nullptr;
-  void (*tick)(void*) = nullptr;
-  HANDLE pool_timer = nullptr;
-  LONG pending = 0;  // a tick is posted and not yet handled
-  LPARAM generation = 0;
-};
-FallbackSlot fallback_slots[8];
-HWND fallback_window = nullptr;
-// Each enabling's own number, sent with its ticks.
-LPARAM fallback_generation = 0;
-
-LRESULT CALLBACK FallbackWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message != kFallbackTick || wparam >= std::size(fallback_slots))
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  FallbackSlot& slot = fallback_slots[wparam];
-  // A tick posted before its timer was switched off is not for the timer that took the slot
-  // since.
-  if (slot.timer == nullptr || lparam != slot.generation) return 0;
-  InterlockedExchange(&slot.pending, 0);
-  slot.tick(slot.timer);
-  return 0;
-}
-
-// On a thread of the pool: post the tick unless one is on its way.
-VOID CALLBACK FallbackFire(PVOID index, BOOLEAN) {
-  const auto i = reinterpret_cast<UINT_PTR>(index);
-  FallbackSlot& slot = fallback_slots[i];
-  if (InterlockedExchange(&slot.pending, 1) == 0)
-    PostMessageW(fallback_window, kFallbackTick, i, slot.generation);
-}
-
-HWND FallbackWindow() {
-  if (fallback_window != nullptr) return fallback_window;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = FallbackWindowProc;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"LorvaneTimerTicks";
-  RegisterClassExW(&window_class);
-  fallback_window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                    nullptr, window_class.hInstance, nullptr);
-  return fallback_window;
+HWND TimerWindow() {
+  static const HWND window = [] {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"LorvaneTimers";
+    RegisterClassExW(&window_class);
+    return CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           window_class.hInstance, nullptr);
+  }();
+  return window;
 }
 
 }  // namespace
 
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
-  if (enabled) {
-    TimerSlot* free_slot = nullptr;
-    for (TimerSlot& slot : timer_slots) {
-      if (slot.timer == nullptr) {
-        free_slot = &slot;
-        break;
-      }
-    }
-    if (free_slot != nullptr) {
-      const TIMERPROC procedure = [](HWND, UINT, UINT_PTR id, DWORD) {
-        for (const TimerSlot& s : timer_slots)
-          if (s.id == id && s.timer != nullptr) Tick(s.timer);
-      };
-      free_slot->id = SetTimer(nullptr, 0, static_cast<UINT>(interval_ms_), procedure);
-      if (free_slot->id != 0) {
-        free_slot->timer = this;
-        enabled_ = true;
-        return;
-      }
-      char error[448];
-      DescribeWin32Error(GetLastError(), error, sizeof error);
-      Report("Win32: SetTimer failed: %s; the timer runs on the thread pool instead", error);
-    } else {
-      Report("Win32: all %d thread timers are in use; the timer runs on the thread pool instead",
-             static_cast<int>(std::size(timer_slots)));
-    }
-    for (std::size_t i = 0; i < std::size(fallback_slots); ++i) {
-      FallbackSlot& slot = fallback_slots[i];
-      if (slot.timer != nullptr) continue;
-      if (FallbackWindow() == nullptr) break;
-      slot.timer = this;
-      slot.tick = Tick;
-      slot.pending = 0;
-      slot.generation = ++fallback_generation;
-      const DWORD period = static_cast<DWORD>(interval_ms_ > 0 ? interval_ms_ : 1);
-      if (!CreateTimerQueueTimer(&slot.pool_timer, nullptr, FallbackFire,
-                                 reinterpret_cast<PVOID>(static_cast<UINT_PTR>(i)), period, period,
-                                 WT_EXECUTEDEFAULT)) {
-        slot = FallbackSlot{};
-        break;
-      }
-      enabled_ = true;
-      return;
-    }
-    char error[448];
-    DescribeWin32Error(GetLastError(), error, sizeof error);
-    Report("Win32: the timer cannot run: no thread-pool timer either: %s", error);
+  const HWND window = TimerWindow();
+  const auto id = reinterpret_cast<UINT_PTR>(this);
+  if (!enabled) {
+    KillTimer(window, id);
+    enabled_ = false;
     return;
   }
-  for (TimerSlot& slot : timer_slots) {
-    if (slot.timer != this) continue;
-    KillTimer(nullptr, slot.id);
-    slot = TimerSlot{};
+  const TIMERPROC procedure = [](HWND, UINT, UINT_PTR timer, DWORD) {
+    Tick(reinterpret_cast<TTimer*>(timer));
+  };
+  // Without the window SetTimer fails too, and says why.
+  if (SetTimer(window, id, static_cast<UINT>(interval_ms_), procedure) == 0) {
+    char error[448];
+    DescribeWin32Error(GetLastError(), error, sizeof error);
+    Report("Win32: SetTimer failed: %s; the timer does not run", error);
+    return;
   }
-  for (FallbackSlot& slot : fallback_slots) {
-    if (slot.timer != this) continue;
-    // Waits for a tick on its way through the pool; one already posted finds the slot empty.
-    DeleteTimerQueueTimer(nullptr, slot.pool_timer, INVALID_HANDLE_VALUE);
-    slot = FallbackSlot{};
-  }
-  enabled_ = false;
+  enabled_ = true;
 }
 
 void TTimer::Tick(void* self) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -262,62 +263,60 @@ struct LoopCounts {
 
 void CountTick(void* data) { ++*static_cast<int*>(data); }
 
-// Timers of 20 ms holding all 8 of the toolkit's thread timers, counting into ticks[0..7]: the
-// next timer runs on the thread pool.
-std::vector<std::unique_ptr<TTimer>> EveryThreadTimer(int* ticks) {
-  std::vector<std::unique_ptr<TTimer>> timers;
-  for (int i = 0; i < 8; ++i) timers.push_back(std::make_unique<TTimer>(20, CountTick, &ticks[i]));
-  return timers;
-}
-
-// A timer that gets no thread timer (all of the toolkit's are in use) says so and still ticks,
-// from the thread pool, through the message loop.
-TEST(Win32Loop, ATimerWithoutAThreadTimerSaysSoAndStillTicks) {
-  int ticks[9] = {};
-  std::vector<std::unique_ptr<TTimer>> timers = EveryThreadTimer(ticks);
-  testing::internal::CaptureStderr();
-  timers.push_back(std::make_unique<TTimer>(20, CountTick, &ticks[8]));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Lorvane: Win32: all 8 thread timers are in use"), std::string::npos) << err;
-  EXPECT_TRUE(timers.back()->Enabled());
+// Dispatches messages until the test holds, within the limit only a fault reaches.
+template <typename Test>
+bool TurnUntil(Test&& holds) {
   const DWORD start = GetTickCount();
-  while (ticks[8] < 5 && GetTickCount() - start < 60000) {
+  while (!holds()) {
+    if (GetTickCount() - start >= 60000) return false;
     Application::ProcessMessages();
     Sleep(2);
   }
-  EXPECT_GE(ticks[8], 5);
-  // Off again: no tick after the timer is gone.
-  timers.back()->SetEnabled(false);
-  EXPECT_FALSE(timers.back()->Enabled());
-  const int stopped = ticks[8];
-  for (int i = 0; i < 20; ++i) {
-    Application::ProcessMessages();
-    Sleep(5);
-  }
-  EXPECT_EQ(ticks[8], stopped);
+  return true;
 }
 
-// A tick on its way when its timer is switched off is dropped, even when another timer has
-// taken the pool slot by the time it arrives.
-TEST(Win32Loop, APoolTickOnItsWayIsNotTheNextTimersTick) {
-  int ticks[10] = {};
-  const std::vector<std::unique_ptr<TTimer>> timers = EveryThreadTimer(ticks);
+// Many timers at once all tick, each into its own count; one switched off ticks no more while
+// the others go on.
+TEST(Win32Loop, ManyTimersTickEachItsOwnAndOneSwitchedOffStops) {
+  constexpr int kTimers = 24;
+  int ticks[kTimers] = {};
+  std::vector<std::unique_ptr<TTimer>> timers;
   testing::internal::CaptureStderr();
-  TTimer first(20, CountTick, &ticks[8]);
-  // Posted and not yet handled: the pool's tick.
+  for (int& count : ticks) timers.push_back(std::make_unique<TTimer>(20, CountTick, &count));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  for (const auto& timer : timers) EXPECT_TRUE(timer->Enabled());
+  EXPECT_TRUE(TurnUntil([&] {
+    for (const int count : ticks)
+      if (count < 3) return false;
+    return true;
+  }));
+
+  timers[5]->SetEnabled(false);
+  EXPECT_FALSE(timers[5]->Enabled());
+  const int stopped = ticks[5];
+  const int other = ticks[6];
+  EXPECT_TRUE(TurnUntil([&] { return ticks[6] >= other + 5; }));
+  EXPECT_EQ(ticks[5], stopped);
+}
+
+// A tick that is due when its timer is switched off is dropped, even for a timer made at once
+// in the same place.
+TEST(Win32Loop, ATickDueWhenItsTimerIsSwitchedOffReachesNoTimer) {
+  int ticks[2] = {};
+  std::optional<TTimer> timer;
+  timer.emplace(20, CountTick, &ticks[0]);
   const DWORD start = GetTickCount();
-  while ((HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) == 0 &&
-         GetTickCount() - start < 60000) {
+  while ((HIWORD(GetQueueStatus(QS_TIMER)) & QS_TIMER) == 0 && GetTickCount() - start < 60000)
     Sleep(1);
-  }
-  ASSERT_NE(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE, 0u);
-  first.SetEnabled(false);
-  TTimer next(60000, CountTick, &ticks[9]);
-  testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(next.Enabled());
+  ASSERT_NE(HIWORD(GetQueueStatus(QS_TIMER)) & QS_TIMER, 0u);
+  const TTimer* first = &*timer;
+  timer.reset();
+  timer.emplace(60000, CountTick, &ticks[1]);
+  ASSERT_EQ(&*timer, first);
+  ASSERT_TRUE(timer->Enabled());
   Application::ProcessMessages();
-  EXPECT_EQ(ticks[8], 0);
-  EXPECT_EQ(ticks[9], 0);
+  EXPECT_EQ(ticks[0], 0);
+  EXPECT_EQ(ticks[1], 0);
 }
 
 TEST(Win32Loop, IdleFramesRunBetweenMessagesAndTheTimerTicksEvery20Ms) {
