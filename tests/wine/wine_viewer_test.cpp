@@ -957,6 +957,71 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineSetupTest,
                                            WineSetup{"WindowManager", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program floods the form with posted messages, about ten thousand a second
+// (tests/windows/win32_flooder.exe), of one kind or a mix.
+struct FloodCase {
+  const char* name;
+  const char* kind;
+};
+
+void PrintTo(const FloodCase& flood, std::ostream* out) { *out << flood.name; }
+
+class WineFloodTest : public WineViewerTest, public ::testing::WithParamInterface<FloodCase> {
+ protected:
+  // The flooder on the viewer's window, for this long, posting WM_CLOSE at close_at if given;
+  // once it says it has begun.
+  static std::unique_ptr<ViewerProcess> StartFlood(const std::string& ms,
+                                                   const std::string& close_at = "") {
+    std::vector<std::string> args = {GetParam().kind, "Lorvane", ms};
+    if (!close_at.empty()) args.push_back(close_at);
+    auto flood = std::make_unique<ViewerProcess>(args, std::vector<std::string>{}, WinePrefix(),
+                                                 LORVANE_WINE_FLOODER);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return flood->Stderr().find("flooding") != std::string::npos || !flood->Running(); },
+        kEventLimit));
+    EXPECT_TRUE(flood->Running()) << flood->Stderr();
+    return flood;
+  }
+};
+
+// The frames go on while the flood lasts (the rate caption changes before it ends) and after
+// it, and a close posted in the middle of one ends the viewer while the flood still runs.
+TEST_P(WineFloodTest, TheFramesGoOnAndACloseIsHonouredDuringTheFlood) {
+  std::unique_ptr<ViewerProcess> viewer;
+  const ProbeAnswer window = StartViewer(viewer);
+  ASSERT_TRUE(window.found);
+  const Window xwindow = XWindowOf(window);
+  ASSERT_NE(xwindow, 0u);
+
+  std::unique_ptr<ViewerProcess> flood = StartFlood("3000");
+  const auto start = std::chrono::steady_clock::now();
+  const std::string before = WindowTitle(dpy_, xwindow);
+  bool moved = false;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        moved = WindowTitle(dpy_, xwindow) != before;
+        return moved || !flood->Running();
+      },
+      kEventLimit));
+  EXPECT_TRUE(moved && flood->Running())
+      << "no caption change in the flood's first " << MillisecondsSince(start) << " ms";
+  EXPECT_EQ(flood->WaitExit(kEventLimit), 3) << flood->Stderr();
+  std::printf("wine: %s: %s", GetParam().name, flood->Stderr().c_str());
+  EXPECT_TRUE(CaptionMoves(xwindow)) << "after the flood";
+
+  // The close 500 ms into a flood of 4 s: the viewer ends within the flood's 3.5 s left.
+  flood = StartFlood("4000", "500");
+  EXPECT_EQ(viewer->WaitExit(kEventLimit), 0) << viewer->Stderr();
+  EXPECT_EQ(flood->WaitExit(kEventLimit), 0)
+      << "the close was honoured only after the flood: " << flood->Stderr();
+  std::printf("wine: %s: %s", GetParam().name, flood->Stderr().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineFloodTest,
+                         ::testing::Values(FloodCase{"Paint", "paint"}, FloodCase{"Size", "size"},
+                                           FloodCase{"MouseMove", "move"}, FloodCase{"Mix", "mix"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class WineWindowManagerTest : public WineViewerTest {
  protected:
   WineWindowManagerTest() : WineViewerTest("1280x1024x24", true) {}
