@@ -215,7 +215,7 @@ TEST_F(WineInstallerTest, InstallsStartsAndUninstallsLeavingThePrefixAsItWas) {
       {"ProductName", "Lorvane"},
       {"ProductVersion", LORVANE_VERSION}};
   EXPECT_EQ(version.values, expected_version);
-  // Its manifest: the Windows versions it knows, not DPI aware, the classic controls.
+  // Its manifest: the Windows versions it knows, DPI aware per monitor, the classic controls.
   const std::string manifest = Probe("manifest", program).text;
   for (const char* os :
        {"8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
@@ -223,8 +223,9 @@ TEST_F(WineInstallerTest, InstallsStartsAndUninstallsLeavingThePrefixAsItWas) {
     EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + os + "}\"/>"), std::string::npos)
         << os;
   }
-  EXPECT_NE(manifest.find(">false</dpiAware>"), std::string::npos) << manifest;
-  EXPECT_NE(manifest.find(">unaware</dpiAwareness>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos)
+      << manifest;
   EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
   EXPECT_EQ(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos) << manifest;
 
