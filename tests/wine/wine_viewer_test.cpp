@@ -41,13 +41,6 @@ using std::chrono::milliseconds;
 
 const std::regex kRateCaption = RateCaptionPattern(".,");
 
-// scripts/wine-run.sh and the tests' prefix: every Wine program of these tests runs in it.
-std::vector<std::string> WinePrefix() { return {LORVANE_WINE_RUN, LORVANE_WINE_PREFIX}; }
-
-ProbeAnswer Probe(const std::string& command, const std::string& text) {
-  return RunProbe(LORVANE_WINE_RUN, LORVANE_WINE_PREFIX, LORVANE_WINE_PROBE, command, text);
-}
-
 // The settings label: the static control among the form's children, "" when it is not there.
 std::string LabelText(const ProbeAnswer& window) {
   for (const std::string& child : window.children)
@@ -355,9 +348,11 @@ class WineViewerTest : public ::testing::Test {
  protected:
   // On an X server of this screen, with openbox or without: scripts/wine-run.sh picks the
   // set-up from that.
+  // In the tests' own Wine prefix unless another is named.
   explicit WineViewerTest(const std::string& screen = "1280x1024x24", bool window_manager = false,
-                          const std::vector<std::string>& server_args = {})
-      : server_(screen, server_args) {
+                          const std::vector<std::string>& server_args = {},
+                          const std::string& prefix = LORVANE_WINE_PREFIX)
+      : server_(screen, server_args), prefix_(prefix) {
     if (window_manager) openbox_ = std::make_unique<WindowManager>(server_.display());
   }
 
@@ -365,7 +360,14 @@ class WineViewerTest : public ::testing::Test {
 
   // On this test's display and window manager, which the constructor started.
   void SetUp() override {
-    wine_server_ = std::make_unique<HeldWineServer>(LORVANE_WINE_RUN, LORVANE_WINE_PREFIX);
+    wine_server_ = std::make_unique<HeldWineServer>(LORVANE_WINE_RUN, prefix_);
+  }
+
+  // scripts/wine-run.sh and the test's prefix: every Wine program of the test runs in it.
+  std::vector<std::string> WinePrefix() const { return {LORVANE_WINE_RUN, prefix_}; }
+
+  ProbeAnswer Probe(const std::string& command, const std::string& text) const {
+    return RunProbe(LORVANE_WINE_RUN, prefix_, LORVANE_WINE_PROBE, command, text);
   }
   void TearDown() override { wine_server_.reset(); }
 
@@ -389,7 +391,7 @@ class WineViewerTest : public ::testing::Test {
 
   // Waits for the viewer's error box, or for its end; the probe's view of the box, whose OK
   // the probe pressed.
-  static ProbeAnswer WaitForErrorBox(ViewerProcess& viewer) {
+  ProbeAnswer WaitForErrorBox(ViewerProcess& viewer) {
     ProbeAnswer box;
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -438,6 +440,7 @@ class WineViewerTest : public ::testing::Test {
     }
   };
   DefaultXServer server_;
+  std::string prefix_;
   XConnection dpy_;
   std::unique_ptr<WindowManager> openbox_;
   std::unique_ptr<HeldWineServer> wine_server_;
@@ -753,11 +756,28 @@ void PrintTo(const PanelPaint& p, std::ostream* out) {
 
 bool Dark(std::uint32_t p) { return Red(p) < 128 && Green(p) < 128 && Blue(p) < 128; }
 
+// Where the screen shows the window against where Win32 has it: Wine 10 keeps a maximised
+// window's X window on its virtual desktop (at 0, 0), where Win32 puts its frame off the
+// screen's edge (at -4, -4), so everything it draws shows 4 pixels right of and below where
+// Win32 says. Wine 8 shows it where Win32 says.
+struct Shift {
+  int x = 0, y = 0;
+};
+
+Shift ScreenShift(Display* dpy, const ProbeAnswer& window) {
+  const WindowGeometry shown =
+      GeometryOf(dpy, std::strtoul(window.values.at("xwindow").c_str(), nullptr, 16));
+  const Rect outer = ParseRect(window.values.at("outer"));
+  return {shown.x - outer.x, shown.y - outer.y};
+}
+
+Rect Shifted(Rect r, Shift by) { return {r.x + by.x, r.y + by.y, r.width, r.height}; }
+
 // The panel as the screen shows it: the caption and the frame's top edge in its first 14 rows,
 // the label from row 16, the frame's edges 2 pixels wide.
-PanelPaint ReadPanel(const Image& screen, const ProbeAnswer& window) {
-  const Rect panel = ChildRect(window, "Button|Einstellungen|");
-  const Rect label = ChildRect(window, "Static|");
+PanelPaint ReadPanel(const Image& screen, const ProbeAnswer& window, Shift shift) {
+  const Rect panel = Shifted(ChildRect(window, "Button|Einstellungen|"), shift);
+  const Rect label = Shifted(ChildRect(window, "Static|"), shift);
   int r = 0, g = 0, b = 0;
   std::sscanf(window.values.at("face").c_str(), "%d,%d,%d", &r, &g, &b);
   const std::uint32_t face = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
@@ -765,8 +785,10 @@ PanelPaint ReadPanel(const Image& screen, const ProbeAnswer& window) {
   const auto inside = [&](const Rect& rect, int x, int y) {
     return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
   };
-  for (int y = panel.y + 14; y < panel.y + panel.height - 3; ++y) {
-    for (int x = panel.x + 3; x < panel.x + panel.width - 3; ++x) {
+  const int bottom = std::min(panel.y + panel.height, screen.height);
+  const int right = std::min(panel.x + panel.width, screen.width);
+  for (int y = panel.y + 14; y < bottom - 3; ++y) {
+    for (int x = panel.x + 3; x < right - 3; ++x) {
       const std::uint32_t p = screen.at(x, y);
       if (inside(label, x, y)) {
         paint.label = paint.label || Dark(p);
@@ -790,13 +812,20 @@ TEST_F(WineControlsPaintTest, TheGroupBoxFillsTheFaceColourThenDrawsItself) {
   ASSERT_TRUE(StartViewer(viewer).found);
   ProbeAnswer window;
   PanelPaint paint;
+  Image screen;
+  Shift shift;
   const auto painted = [&] {
     window = Probe("window", "Lorvane");
     if (!window.found || !PanelVisible(window)) return false;
-    paint = ReadPanel(CaptureClient(dpy_, {}).screen, window);
+    screen = CaptureClient(dpy_, {}).screen;
+    shift = ScreenShift(dpy_, window);
+    paint = ReadPanel(screen, window, shift);
     return paint.Painted();
   };
-  EXPECT_TRUE(WaitUntil(painted, kEventLimit)) << ::testing::PrintToString(paint);
+  EXPECT_TRUE(WaitUntil(painted, kEventLimit)) << ::testing::PrintToString(paint) << ", shown "
+                                               << shift.x << "," << shift.y << " off Win32's place";
+  if (const char* shots = std::getenv("LORVANE_SHOTS"); shots != nullptr)
+    screen.SavePpm(std::string(shots) + "/wine-controls.ppm");
 
   const Rect client = ClientRect(window);
   MovePointer(dpy_, client.x + 100, client.y + 100);
@@ -811,6 +840,120 @@ TEST_F(WineControlsPaintTest, TheGroupBoxFillsTheFaceColourThenDrawsItself) {
       << "restored: " << ::testing::PrintToString(paint);
   CloseViewer(*viewer);
 }
+
+// The screen's resolution, as a user sets it in Wine (LogPixels): the form's panel, its font and
+// its label follow it from 41 pixels high at 96 dpi. On an X server without Composite, where
+// Wine 8 paints the controls too (above); read by pixels.
+struct DpiCase {
+  const char* name;
+  int dpi;
+};
+
+void PrintTo(const DpiCase& dpi, std::ostream* out) { *out << dpi.name; }
+
+class WineDpiTest : public WineViewerTest, public ::testing::WithParamInterface<DpiCase> {
+ protected:
+  WineDpiTest()
+      : WineViewerTest("1280x1024x24", false, {"-extension", "Composite"},
+                       LORVANE_WINE_DPI_PREFIX) {}
+
+  void SetUp() override {
+    WineViewerTest::SetUp();
+    const std::string dpi = std::to_string(GetParam().dpi);
+    for (const char* key : {"HKCU\\Control Panel\\Desktop",
+                            "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\"
+                            "Software\\Fonts"}) {
+      int status = -1;
+      const std::string said =
+          Shell(Quoted(LORVANE_WINE_RUN) + " " + Quoted(prefix_) + " reg add " + Quoted(key) +
+                    " /v LogPixels /t REG_DWORD /d " + dpi + " /f 2>&1",
+                &status);
+      ASSERT_EQ(status, 0) << key << ": " << said;
+    }
+  }
+};
+
+// Rows of the column whose pixels are not the picture's black, up from the client's bottom.
+int PanelRowsByPixels(const Image& screen, const Rect& client, int x) {
+  int rows = 0;
+  for (int y = client.y + client.height - 1; y >= client.y; --y, ++rows) {
+    const std::uint32_t p = screen.at(client.x + x, y);
+    if (Red(p) < 16 && Green(p) < 16 && Blue(p) < 16) break;
+  }
+  return rows;
+}
+
+// The rows of the rectangle in which some pixel is dark: the height of the text drawn there.
+int DarkRows(const Image& screen, const Rect& r) {
+  int first = -1, last = -1;
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      if (!Dark(screen.at(x, y))) continue;
+      if (first < 0) first = y;
+      last = y;
+      break;
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_P(WineDpiTest, ThePanelItsFontAndItsLabelFollowTheResolution) {
+  const int dpi = GetParam().dpi;
+  const auto scaled = [&](int length) { return (length * dpi + 48) / 96; };
+  std::unique_ptr<ViewerProcess> viewer;
+  ASSERT_TRUE(StartViewer(viewer).found);
+  // Restored: without Composite the GL picture keeps the window's first size (above), which is
+  // the restored one; there the picture's black meets the panel.
+  ASSERT_TRUE(Probe("restore", "Lorvane").found);
+  ProbeAnswer window;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window = Probe("window", "Lorvane");
+        return window.found && window.values["zoomed"] == "0";
+      },
+      kEventLimit));
+  const Rect client = ClientRect(window);
+  const Rect panel = ChildRect(window, "Button|Einstellungen|");
+  EXPECT_EQ(panel,
+            (Rect{client.x, client.y + client.height - scaled(41), client.width, scaled(41)}));
+  const Rect label = ChildRect(window, "Static|");
+  EXPECT_EQ(label.x, panel.x + scaled(8));
+  EXPECT_EQ(label.y, panel.y + scaled(16));
+  // 8 points: 11 pixels at 96 dpi, 21 at 192; the label as high as a line of it.
+  const int em = (8 * dpi + 36) / 72;
+  EXPECT_GE(label.height, em) << "the label's line";
+  EXPECT_LE(label.height, em * 3 / 2) << "the label's line";
+
+  Image screen;
+  int rows = 0, text = 0, caption = 0;
+  const bool drawn = WaitUntil(
+      [&] {
+        screen = CaptureClient(dpy_, {}).screen;
+        // Left of the caption and the label, inside the frame.
+        rows = PanelRowsByPixels(screen, client, 4);
+        text = DarkRows(screen, label);
+        caption = DarkRows(screen, {panel.x + scaled(8), panel.y, scaled(60), scaled(16)});
+        return rows == scaled(41) && text >= em * 2 / 3 && caption >= em * 2 / 3;
+      },
+      kEventLimit);
+  EXPECT_TRUE(drawn) << "panel " << rows << " rows high by pixels, the label's text " << text
+                     << " rows, the caption's " << caption << " (a line of " << em << ")";
+  EXPECT_LE(text, em + 2);
+  if (const char* shots = std::getenv("LORVANE_SHOTS"); shots != nullptr) {
+    Image strip;
+    strip.width = client.width;
+    strip.height = std::min(scaled(41) + 20, client.height);
+    for (int y = client.y + client.height - strip.height; y < client.y + client.height; ++y)
+      for (int x = client.x; x < client.x + client.width; ++x)
+        strip.pixels.push_back(screen.at(x, y));
+    strip.SavePpm(std::string(shots) + "/wine-panel-" + std::to_string(dpi) + "dpi.ppm");
+  }
+  CloseViewer(*viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineDpiTest,
+                         ::testing::Values(DpiCase{"At96Dpi", 96}, DpiCase{"At192Dpi", 192}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The two set-ups scripts/wine-run.sh makes: a virtual desktop where no window manager runs,
 // the window manager's own windows where one does.
@@ -970,8 +1113,8 @@ class WineFloodTest : public WineViewerTest, public ::testing::WithParamInterfac
  protected:
   // The flooder on the viewer's window, for this long, posting WM_CLOSE at close_at if given;
   // once it says it has begun.
-  static std::unique_ptr<ViewerProcess> StartFlood(const std::string& ms,
-                                                   const std::string& close_at = "") {
+  std::unique_ptr<ViewerProcess> StartFlood(const std::string& ms,
+                                            const std::string& close_at = "") {
     std::vector<std::string> args = {GetParam().kind, "Lorvane", ms};
     if (!close_at.empty()) args.push_back(close_at);
     auto flood = std::make_unique<ViewerProcess>(args, std::vector<std::string>{}, WinePrefix(),
