@@ -764,11 +764,17 @@ struct Shift {
   int x = 0, y = 0;
 };
 
+// Under a window manager Wine's X window is the client area, which the window manager frames;
+// on its desktop it is the whole window, frame and caption drawn by Wine.
 Shift ScreenShift(Display* dpy, const ProbeAnswer& window) {
   const WindowGeometry shown =
       GeometryOf(dpy, std::strtoul(window.values.at("xwindow").c_str(), nullptr, 16));
   const Rect outer = ParseRect(window.values.at("outer"));
-  return {shown.x - outer.x, shown.y - outer.y};
+  const Rect client = ClientRect(window);
+  const Rect& drawn = std::abs(shown.height - client.height) < std::abs(shown.height - outer.height)
+                          ? client
+                          : outer;
+  return {shown.x - drawn.x, shown.y - drawn.y};
 }
 
 Rect Shifted(Rect r, Shift by) { return {r.x + by.x, r.y + by.y, r.width, r.height}; }
@@ -840,6 +846,67 @@ TEST_F(WineControlsPaintTest, TheGroupBoxFillsTheFaceColourThenDrawsItself) {
       << "restored: " << ::testing::PrintToString(paint);
   CloseViewer(*viewer);
 }
+
+// The major number of the Wine that runs the tests, from "wine-10.0 (Debian 10.0~repack-6)".
+int WineMajorVersion() {
+  const std::string said = Shell("wine --version 2>/dev/null");
+  return said.starts_with("wine-") ? std::atoi(said.c_str() + 5) : 0;
+}
+
+// The panel over the GL picture where Composite is on, as a user runs it: Wine 10 paints it,
+// in both set-ups, mono and -stereo, and again after the panel is hidden and shown. Wine 8 does
+// not (above): the test says so and stops.
+struct PanelCase {
+  const char* name;
+  bool window_manager;
+  bool stereo;
+};
+
+void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.name; }
+
+class WinePanelPaintTest : public WineViewerTest, public ::testing::WithParamInterface<PanelCase> {
+ protected:
+  WinePanelPaintTest() : WineViewerTest("1280x1024x24", GetParam().window_manager) {}
+};
+
+TEST_P(WinePanelPaintTest, TheFrameTheCaptionAndTheLabelArePainted) {
+  if (const int major = WineMajorVersion(); major < 10) {
+    GTEST_SKIP() << "Wine " << major
+                 << " paints no child control over a GL window where Composite is on "
+                    "(docs/windows.md); Wine 10 does";
+  }
+  std::unique_ptr<ViewerProcess> viewer;
+  ASSERT_TRUE(StartViewer(viewer, GetParam().stereo ? std::vector<std::string>{"-stereo"}
+                                                    : std::vector<std::string>{})
+                  .found);
+  ProbeAnswer window;
+  PanelPaint paint;
+  Shift shift;
+  const auto painted = [&] {
+    window = Probe("window", "Lorvane");
+    if (!window.found || !PanelVisible(window)) return false;
+    shift = ScreenShift(dpy_, window);
+    paint = ReadPanel(CaptureClient(dpy_, {}).screen, window, shift);
+    return paint.Painted();
+  };
+  EXPECT_TRUE(WaitUntil(painted, kEventLimit)) << ::testing::PrintToString(paint) << ", shown "
+                                               << shift.x << "," << shift.y << " off Win32's place";
+  const Rect client = ClientRect(window);
+  MovePointer(dpy_, client.x + 100, client.y + 100);
+  TypeText(dpy_, 0, "t");
+  EXPECT_TRUE(WaitUntil([&] { return !PanelVisible(Probe("window", "Lorvane")); }, kEventLimit));
+  TypeText(dpy_, 0, "t");
+  EXPECT_TRUE(WaitUntil(painted, kEventLimit))
+      << "hidden and shown: " << ::testing::PrintToString(paint);
+  CloseViewer(*viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WinePanelPaintTest,
+                         ::testing::Values(PanelCase{"VirtualDesktopMono", false, false},
+                                           PanelCase{"VirtualDesktopStereo", false, true},
+                                           PanelCase{"WindowManagerMono", true, false},
+                                           PanelCase{"WindowManagerStereo", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The screen's resolution, as a user sets it in Wine (LogPixels): the form's panel, its font and
 // its label follow it from 41 pixels high at 96 dpi. On an X server without Composite, where
