@@ -95,16 +95,27 @@ std::string FileText(const fs::path& path) {
 
 // The prefix's registry as the Wine server keeps it in the prefix's files once every program has
 // ended: the machine's (system.reg) and the user's (user.reg), the times at which keys were
-// written left out. Wine's restart writes the display driver's date anew; the rest is as the
-// programs left it.
+// written left out. Wine's restart writes its display adapter's driver date anew, in the
+// adapter's key of the display class (under CurrentControlSet in Wine 8's file, ControlSet001
+// in Wine 10's): as a file time (DriverDateData) and as the day's date (DriverDate), which
+// differs from the prefix's once a day has passed. The rest is as the programs left it.
 std::string Registry() {
+  static const std::set<std::string> kDisplayAdapter = {
+      R"([System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000])",
+      R"([System\\ControlSet001\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000])"};
   std::string text;
   for (const char* hive : {"system.reg", "user.reg"}) {
     std::istringstream lines(FileText(fs::path(kPrefix) / hive));
     static const std::regex kKeyTime(R"(^(\[.*\]) [0-9]+$)");
+    bool in_adapter = false;
     for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("#time=") || line.starts_with("\"DriverDateData\"=")) continue;
-      text += std::regex_replace(line, kKeyTime, "$1") + "\n";
+      if (line.starts_with("#time=")) continue;
+      line = std::regex_replace(line, kKeyTime, "$1");
+      if (line.starts_with("[")) in_adapter = kDisplayAdapter.contains(line);
+      if (in_adapter &&
+          (line.starts_with("\"DriverDate\"=") || line.starts_with("\"DriverDateData\"=")))
+        continue;
+      text += line + "\n";
     }
   }
   return text;
@@ -281,7 +292,9 @@ TEST_F(WineInstallerTest, InstallsStartsAndUninstallsLeavingThePrefixAsItWas) {
   const auto [before, after] = std::ranges::mismatch(registry_before, registry_after);
   EXPECT_TRUE(registry_after == registry_before)
       << "first difference: "
-      << registry_after.substr(registry_after.rfind('[', after - registry_after.begin()), 300);
+      << registry_after.substr(registry_after.rfind('[', after - registry_after.begin()), 300)
+      << "\nwhere it was: "
+      << registry_before.substr(registry_before.rfind('[', before - registry_before.begin()), 300);
 }
 
 TEST_F(WineInstallerTest, TheZipsProgramRunsFromAnyFolder) {
