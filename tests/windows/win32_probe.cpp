@@ -225,6 +225,9 @@ int Shortcut(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The places in the screen's own pixels: a program that is not DPI aware gets them scaled to
+  // 96 dpi from Wine 10 on, as from Windows.
+  SetProcessDPIAware();
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: win32_probe window|close|restore|box|menu TEXT\n"
