@@ -909,8 +909,8 @@ INSTANTIATE_TEST_SUITE_P(Wine, WinePanelPaintTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The screen's resolution, as a user sets it in Wine (LogPixels): the form's panel, its font and
-// its label follow it from 41 pixels high at 96 dpi. On an X server without Composite, where
-// Wine 8 paints the controls too (above); read by pixels.
+// its label follow it from 41 pixels high at 96 dpi, and so does the error box. On an X server
+// without Composite, where Wine 8 paints the controls too (above); read by pixels.
 struct DpiCase {
   const char* name;
   int dpi;
@@ -964,7 +964,7 @@ int DarkRows(const Image& screen, const Rect& r) {
   return first < 0 ? 0 : last - first + 1;
 }
 
-TEST_P(WineDpiTest, ThePanelItsFontAndItsLabelFollowTheResolution) {
+TEST_P(WineDpiTest, ThePanelItsFontItsLabelAndTheErrorBoxFollowTheResolution) {
   const int dpi = GetParam().dpi;
   const auto scaled = [&](int length) { return (length * dpi + 48) / 96; };
   std::unique_ptr<ViewerProcess> viewer;
@@ -1016,6 +1016,19 @@ TEST_P(WineDpiTest, ThePanelItsFontAndItsLabelFollowTheResolution) {
     strip.SavePpm(std::string(shots) + "/wine-panel-" + std::to_string(dpi) + "dpi.ppm");
   }
   CloseViewer(*viewer);
+
+  // The error box is the system's, drawn at the screen's resolution: its button 20 to 30 pixels
+  // high at 96 dpi, and that scaled.
+  ViewerProcess failing({}, {"WINEDLLOVERRIDES=opengl32=d"}, WinePrefix());
+  const ProbeAnswer box = WaitForErrorBox(failing);
+  ASSERT_TRUE(box.found) << failing.Stderr();
+  int button_width = 0, button_height = 0;
+  std::sscanf(box.values.at("button_size").c_str(), "%d,%d", &button_width, &button_height);
+  EXPECT_GE(button_height, scaled(20)) << box.text;
+  EXPECT_LE(button_height, scaled(30)) << box.text;
+  std::printf("wine: %d dpi: panel %d rows, label text %d rows, the box's button %d x %d\n", dpi,
+              rows, text, button_width, button_height);
+  EXPECT_EQ(failing.WaitExit(kEventLimit), 0) << failing.Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Wine, WineDpiTest,
