@@ -319,6 +319,37 @@ TEST(Win32Loop, ATickDueWhenItsTimerIsSwitchedOffReachesNoTimer) {
   EXPECT_EQ(ticks[1], 0);
 }
 
+// Posted messages that keep coming, as from another program, never keep the idle handler from
+// drawing, and a close posted behind them comes through: a turn answers messages for a frame's
+// time at most, and takes a close ahead of the rest.
+TEST(Win32Loop, APostedFloodNeitherStopsTheFramesNorHoldsBackTheClose) {
+  RecordingForm form;
+  form.ShowMaximized();
+  for (int i = 0; i < 50000; ++i)
+    PostMessageW(form.Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(i % 500, 7));
+  struct Loop {
+    HWND hwnd;
+    int frames = 0;
+    bool pending_at_first_frame = false;
+  } loop{form.Hwnd()};
+  Application::SetOnIdle(
+      [](void* data, bool& done) {
+        auto& l = *static_cast<Loop*>(data);
+        done = false;
+        if (l.frames++ > 0) return;
+        l.pending_at_first_frame = (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) != 0;
+        PostMessageW(l.hwnd, WM_CLOSE, 0, 0);
+      },
+      &loop);
+  Application::Run();
+  EXPECT_TRUE(loop.pending_at_first_frame) << "the first frame came only once the queue was empty";
+  EXPECT_NE(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE, 0u)
+      << "the close came only after the messages posted before it";
+  ASSERT_FALSE(form.calls.empty());
+  EXPECT_EQ(form.calls.back().what, "close");
+  EXPECT_LT(form.calls.size(), 50000u);
+}
+
 TEST(Win32Loop, IdleFramesRunBetweenMessagesAndTheTimerTicksEvery20Ms) {
   RecordingForm form;
   form.ShowMaximized();
