@@ -165,6 +165,57 @@ TEST(Win32Form, GroupBoxAlongTheBottomAndASelfSizingLabelInTheFormsFont) {
   EXPECT_TRUE(IsWindowVisible(panel));
 }
 
+// A move to a screen of another resolution (WM_DPICHANGED): the font stays 8 points, the group
+// box 41 pixels high and the label at (8, 16) at 96 dpi, all scaled to the new resolution; the
+// window takes the rectangle the system suggests. And back.
+TEST(Win32Form, ANewResolutionRescalesTheFontTheGroupBoxAndTheLabel) {
+  RecordingForm form;
+  TGroupBox box(form, 41, "Einstellungen");
+  TLabel label(box, 8, 16, kSettingsUtf8);
+  form.ShowMaximized();
+  form.ResizeClient(500, 300);
+  const HWND panel = OnlyChild(form.Hwnd());
+  const HWND text = OnlyChild(panel);
+  struct Case {
+    UINT dpi;
+    int height, left, top, font;
+  };
+  for (const Case c :
+       {Case{192, 82, 16, 32, -21}, Case{144, 62, 12, 24, -16}, Case{96, 41, 8, 16, -11}}) {
+    SCOPED_TRACE(c.dpi);
+    RECT suggested{};
+    GetWindowRect(form.Hwnd(), &suggested);
+    suggested.right += 20;
+    SendMessageW(form.Hwnd(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    RECT outer{};
+    GetWindowRect(form.Hwnd(), &outer);
+    EXPECT_EQ(outer.right, suggested.right);
+    EXPECT_EQ(box.Height(), c.height);
+    const RECT placed = PlaceInParent(panel);
+    EXPECT_EQ(placed.bottom, form.ClientHeight());
+    EXPECT_EQ(placed.bottom - placed.top, c.height);
+    EXPECT_EQ(placed.right, form.ClientWidth());
+    const RECT at = PlaceInParent(text);
+    EXPECT_EQ(at.left, c.left);
+    EXPECT_EQ(at.top, c.top);
+    LOGFONTW described{};
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0));
+    ASSERT_GT(GetObjectW(font, sizeof described, &described), 0);
+    EXPECT_EQ(described.lfHeight, c.font);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(panel, WM_GETFONT, 0, 0)), font);
+    // The label as large as its text in the new font.
+    HDC dc = GetDC(text);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, kSettings, static_cast<int>(std::wstring(kSettings).size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(text, dc);
+    EXPECT_EQ(at.right - at.left, extent.cx);
+    EXPECT_EQ(at.bottom - at.top, extent.cy);
+  }
+}
+
 TEST(Win32Form, CharactersAndMouseMessagesReachTheHandlersWithTheCapture) {
   RecordingForm form;
   form.ShowMaximized();
