@@ -1,5 +1,5 @@
-// The application object on Win32: the message loop as the form's handlers expect it, one
-// message per turn and the idle handler whenever none is pending.
+// The application object on Win32: the message loop as the form's handlers expect it, the
+// messages pending answered each turn, then the idle handler.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -16,6 +16,10 @@ namespace {
 IdleHandler idle_handler = nullptr;
 void* idle_data = nullptr;
 bool terminated = false;
+
+// The longest a turn answers messages before the idle handler draws: a frame at the timer's
+// 20 ms.
+constexpr DWORD kTurnMs = 20;
 
 }  // namespace
 
@@ -49,21 +53,50 @@ void SetOnIdle(IdleHandler handler, void* data) {
   idle_data = data;
 }
 
+// Takes the first message of this kind off the queue, ahead of the others, and answers it.
+bool AnswerFirst(UINT kind) {
+  MSG message;
+  if (!PeekMessageW(&message, nullptr, kind, kind, PM_REMOVE)) return false;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+  return true;
+}
+
 void Run() {
   MSG message;
   while (!terminated) {
-    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) break;
+    // Posted messages come before a timer's tick, and a close comes after everything posted
+    // ahead of it: under a flood another program posts, the timer would never tick and a close
+    // would wait for seconds. So each turn takes one of each ahead of the rest: the window
+    // manager's close (WM_SYSCOMMAND), a close, the due tick.
+    for (const UINT kind : {WM_SYSCOMMAND, WM_CLOSE, WM_TIMER}) {
+      if (terminated) break;
+      AnswerFirst(kind);
+    }
+    // Then what is pending, for at most a frame's worth of time: the idle handler runs only
+    // when no message is pending, and a flood never leaves the queue empty.
+    const DWORD start = ::GetTickCount();
+    bool pending = false;
+    while (!terminated && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        terminated = true;
+        break;
+      }
       TranslateMessage(&message);
       DispatchMessageW(&message);
-      continue;
+      if (::GetTickCount() - start >= kTurnMs) {
+        pending = true;
+        break;
+      }
     }
+    if (terminated) break;
     bool done = true;
     if (idle_handler != nullptr) {
       done = false;
       idle_handler(idle_data, done);
     }
-    if (done) WaitMessage();
+    // Only with the queue answered: WaitMessage waits for a message newer than those seen.
+    if (done && !pending) WaitMessage();
   }
   terminated = true;
 }

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "base/report.h"
 #include "base/win32_error.h"
@@ -19,7 +18,59 @@
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TStereoForm";
-constexpr int kFontHeight = -11;  // "MS Sans Serif" at 8 point, 96 dpi
+
+// The form is laid out in pixels at 96 dpi and its font is 8 points ("MS Sans Serif" at -11
+// there): at another resolution each length follows it, as a Windows form's do.
+constexpr int kLayoutDpi = 96;
+constexpr int kFontPoints = 8;
+
+int Scaled(int length, UINT dpi) { return MulDiv(length, static_cast<int>(dpi), kLayoutDpi); }
+
+// The resolution the window is shown at: GetDpiForWindow where the system has it (Windows 10
+// 1607 on), else the screen's.
+UINT WindowDpi(HWND hwnd) {
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto dpi_for_window = reinterpret_cast<DpiForWindow>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (dpi_for_window != nullptr) {
+    const UINT dpi = dpi_for_window(hwnd);
+    if (dpi != 0) return dpi;
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kLayoutDpi;
+}
+
+HFONT FormFont(UINT dpi) {
+  return CreateFontW(-MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE,
+                     FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+}
+
+// A label's window and its place at 96 dpi, linked from its group box, which places it again
+// when the resolution changes.
+struct LabelPlace {
+  HWND hwnd = nullptr;
+  int left = 0, top = 0;
+  LabelPlace** list = nullptr;  // the group box's, while both are there
+  LabelPlace* next = nullptr;
+};
+
+// Sizes a static control to its text in its font.
+void SizeToText(HWND hwnd) {
+  wchar_t text[256] = {};
+  const int length = GetWindowTextW(hwnd, text, 256);
+  HDC dc = GetDC(hwnd);
+  const HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text, length, &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(hwnd, dc);
+  SetWindowPos(hwnd, nullptr, 0, 0, extent.cx, extent.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+}
 
 // Under Wine the form is an X window too, and another X client can destroy it: Wine then keeps
 // the Win32 window and says nothing to the program but that it drops the window's
@@ -36,13 +87,6 @@ char KeyByte(WPARAM unit) {
   if (unit < 0x800) return static_cast<char>(0xC0 | (unit >> 6));
   if (unit >= 0xD800 && unit < 0xDC00) return static_cast<char>(0xF0);  // a pair's first half
   return static_cast<char>(0xE0 | (unit >> 12));
-}
-
-HFONT FormFont() {
-  static const HFONT font = CreateFontW(
-      kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-  return font;
 }
 
 }  // namespace
@@ -110,6 +154,16 @@ class TForm::FormWindow {
         // stop and a close waits; Alt+Space (the system menu) and Alt+F4 go on as usual.
         if ((wparam & 0xFFF0) == SC_KEYMENU && lparam == 0) return 0;
         return DefWindowProcW(hwnd, message, wparam, lparam);
+      case WM_DPICHANGED: {
+        // Moved to a screen of another resolution, or the resolution changed: the controls
+        // follow it, and the window takes the rectangle the system suggests for it.
+        form->window_->Rescale(*form, HIWORD(wparam));
+        const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+      }
       case WM_TIMER:
         if (wparam != kLossTimer) return DefWindowProcW(hwnd, message, wparam, lparam);
         if (GetPropW(hwnd, kWineXWindow) != nullptr) {
@@ -123,7 +177,12 @@ class TForm::FormWindow {
     }
   }
 
+  // The form's font and the group box's height and label for this resolution.
+  void Rescale(TForm& form, UINT new_dpi);
+
   HWND hwnd = nullptr;
+  UINT dpi = kLayoutDpi;
+  HFONT font = nullptr;  // the form's font at that resolution, shared by its controls
   bool shown = false;
   bool had_x_window = false;  // Wine's X window for it has been seen
 
@@ -153,6 +212,8 @@ TForm::TForm(int left, int top, int width, int height, const char* caption)
   window_->hwnd = CreateWindowExW(
       0, kWindowClass, wide, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left, top,
       width, height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  window_->dpi = WindowDpi(window_->hwnd);
+  window_->font = FormFont(window_->dpi);
 }
 
 TForm::~TForm() {
@@ -160,6 +221,7 @@ TForm::~TForm() {
     SetWindowLongPtrW(window_->hwnd, GWLP_USERDATA, 0);
     DestroyWindow(window_->hwnd);
   }
+  if (window_->font != nullptr) DeleteObject(window_->font);
 }
 
 void TForm::ShowMaximized() {
@@ -260,23 +322,44 @@ class TGroupBox::Panel {
   }
 
   HWND hwnd = nullptr;
+  int layout_height = 0;  // at 96 dpi
+  LabelPlace* labels = nullptr;
 };
 
-class TLabel::Text {
+class TLabel::Text : public LabelPlace {
  public:
-  HWND hwnd = nullptr;
   char text[256] = {};
 };
 
+void TForm::FormWindow::Rescale(TForm& form, UINT new_dpi) {
+  if (new_dpi == 0 || new_dpi == dpi) return;
+  dpi = new_dpi;
+  const HFONT old_font = font;
+  font = FormFont(dpi);
+  if (TGroupBox* box = form.bottom_panel_; box != nullptr) {
+    box->height_ = Scaled(box->panel_->layout_height, dpi);
+    SendMessageW(box->panel_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    for (LabelPlace* label = box->panel_->labels; label != nullptr; label = label->next) {
+      SendMessageW(label->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+      SetWindowPos(label->hwnd, nullptr, Scaled(label->left, dpi), Scaled(label->top, dpi), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+      SizeToText(label->hwnd);
+    }
+  }
+  form.LayOutChildren();
+  if (old_font != nullptr) DeleteObject(old_font);
+}
+
 TGroupBox::TGroupBox(TForm& parent, int height, const char* caption)
-    : parent_(parent), height_(height), panel_(new Panel) {
+    : parent_(parent), height_(Scaled(height, parent.window_->dpi)), panel_(new Panel) {
+  panel_->layout_height = height;
   wchar_t wide[128];
   WideFromUtf8(caption, wide);
   panel_->hwnd =
       CreateWindowExW(0, L"BUTTON", wide, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX, 0,
                       parent.ClientHeight() - height, parent.ClientWidth(), height,
                       parent.window_->hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(panel_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+  SendMessageW(panel_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(parent.window_->font), FALSE);
   SetWindowLongPtrW(
       panel_->hwnd, GWLP_USERDATA,
       SetWindowLongPtrW(panel_->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Panel::Procedure)));
@@ -284,6 +367,8 @@ TGroupBox::TGroupBox(TForm& parent, int height, const char* caption)
 }
 
 TGroupBox::~TGroupBox() {
+  for (LabelPlace* label = panel_->labels; label != nullptr; label = label->next)
+    label->list = nullptr;
   parent_.bottom_panel_ = nullptr;
   DestroyWindow(panel_->hwnd);
   delete panel_;
@@ -305,159 +390,82 @@ void TGroupBox::Place(int client_width, int client_height) {
 }
 
 TLabel::TLabel(TGroupBox& parent, int left, int top, const char* caption) : box_(new Text) {
-  box_->hwnd =
-      CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, left, top,
-                      0, 0, parent.panel_->hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(box_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+  const HWND panel = parent.panel_->hwnd;
+  const UINT dpi = WindowDpi(panel);
+  box_->left = left;
+  box_->top = top;
+  box_->hwnd = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                               Scaled(left, dpi), Scaled(top, dpi), 0, 0, panel, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(box_->hwnd, WM_SETFONT, SendMessageW(panel, WM_GETFONT, 0, 0), FALSE);
+  box_->list = &parent.panel_->labels;
+  box_->next = *box_->list;
+  *box_->list = box_;
   SetCaption(caption);
 }
 
 void TLabel::SetCaption(const char* text) {
   std::strncpy(box_->text, text, sizeof box_->text - 1);
   wchar_t wide[256];
-  const int length = WideFromUtf8(box_->text, wide);
+  WideFromUtf8(box_->text, wide);
   SetWindowTextW(box_->hwnd, wide);
-  // The label sizes itself to its text.
-  HDC dc = GetDC(box_->hwnd);
-  const HGDIOBJ previous = SelectObject(dc, FormFont());
-  SIZE extent{};
-  GetTextExtentPoint32W(dc, wide, length, &extent);
-  SelectObject(dc, previous);
-  ReleaseDC(box_->hwnd, dc);
-  SetWindowPos(box_->hwnd, nullptr, 0, 0, extent.cx, extent.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  SizeToText(box_->hwnd);
 }
 
 const char* TLabel::Caption() const { return box_->text; }
 
 // The static control itself goes with the group box, its parent window.
-TLabel::~TLabel() { delete box_; }
+TLabel::~TLabel() {
+  if (box_->list != nullptr) {
+    LabelPlace** link = box_->list;
+    while (*link != nullptr && *link != box_) link = &(*link)->next;
+    if (*link != nullptr) *link = box_->next;
+  }
+  delete box_;
+}
 
-// Timers: SetTimer without a window, each thread timer's id found again in a small table. A
-// timer that gets no thread timer (the table is full, or SetTimer fails) says so and runs on a
-// thread-pool timer instead, whose ticks reach this thread through a message-only window, one
-// pending at a time as WM_TIMER's are.
+// Timers: SetTimer on a message-only window of the thread's, with the TTimer itself as the
+// timer's id, so each tick finds its timer without a table, and a timer switched off takes its
+// pending tick with it (KillTimer).
 
 namespace {
 
-struct TimerSlot {
-  UINT_PTR id = 0;
-  TTimer* timer = nullptr;
-};
-TimerSlot timer_slots[8];
-
-constexpr UINT kFallbackTick = WM_APP + 1;
-
-struct FallbackSlot {
-  TTimer* timer = nullptr;
-  void (*tick)(void*) = nullptr;
-  HANDLE pool_timer = nullptr;
-  LONG pending = 0;  // a tick is posted and not yet handled
-  LPARAM generation = 0;
-};
-FallbackSlot fallback_slots[8];
-HWND fallback_window = nullptr;
-// Each enabling's own number, sent with its ticks.
-LPARAM fallback_generation = 0;
-
-LRESULT CALLBACK FallbackWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message != kFallbackTick || wparam >= std::size(fallback_slots))
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  FallbackSlot& slot = fallback_slots[wparam];
-  // A tick posted before its timer was switched off is not for the timer that took the slot
-  // since.
-  if (slot.timer == nullptr || lparam != slot.generation) return 0;
-  InterlockedExchange(&slot.pending, 0);
-  slot.tick(slot.timer);
-  return 0;
-}
-
-// On a thread of the pool: post the tick unless one is on its way.
-VOID CALLBACK FallbackFire(PVOID index, BOOLEAN) {
-  const auto i = reinterpret_cast<UINT_PTR>(index);
-  FallbackSlot& slot = fallback_slots[i];
-  if (InterlockedExchange(&slot.pending, 1) == 0)
-    PostMessageW(fallback_window, kFallbackTick, i, slot.generation);
-}
-
-HWND FallbackWindow() {
-  if (fallback_window != nullptr) return fallback_window;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = FallbackWindowProc;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"LorvaneTimerTicks";
-  RegisterClassExW(&window_class);
-  fallback_window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                    nullptr, window_class.hInstance, nullptr);
-  return fallback_window;
+HWND TimerWindow() {
+  static const HWND window = [] {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"LorvaneTimers";
+    RegisterClassExW(&window_class);
+    return CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           window_class.hInstance, nullptr);
+  }();
+  return window;
 }
 
 }  // namespace
 
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
-  if (enabled) {
-    TimerSlot* free_slot = nullptr;
-    for (TimerSlot& slot : timer_slots) {
-      if (slot.timer == nullptr) {
-        free_slot = &slot;
-        break;
-      }
-    }
-    if (free_slot != nullptr) {
-      const TIMERPROC procedure = [](HWND, UINT, UINT_PTR id, DWORD) {
-        for (const TimerSlot& s : timer_slots)
-          if (s.id == id && s.timer != nullptr) Tick(s.timer);
-      };
-      free_slot->id = SetTimer(nullptr, 0, static_cast<UINT>(interval_ms_), procedure);
-      if (free_slot->id != 0) {
-        free_slot->timer = this;
-        enabled_ = true;
-        return;
-      }
-      char error[448];
-      DescribeWin32Error(GetLastError(), error, sizeof error);
-      Report("Win32: SetTimer failed: %s; the timer runs on the thread pool instead", error);
-    } else {
-      Report("Win32: all %d thread timers are in use; the timer runs on the thread pool instead",
-             static_cast<int>(std::size(timer_slots)));
-    }
-    for (std::size_t i = 0; i < std::size(fallback_slots); ++i) {
-      FallbackSlot& slot = fallback_slots[i];
-      if (slot.timer != nullptr) continue;
-      if (FallbackWindow() == nullptr) break;
-      slot.timer = this;
-      slot.tick = Tick;
-      slot.pending = 0;
-      slot.generation = ++fallback_generation;
-      const DWORD period = static_cast<DWORD>(interval_ms_ > 0 ? interval_ms_ : 1);
-      if (!CreateTimerQueueTimer(&slot.pool_timer, nullptr, FallbackFire,
-                                 reinterpret_cast<PVOID>(static_cast<UINT_PTR>(i)), period, period,
-                                 WT_EXECUTEDEFAULT)) {
-        slot = FallbackSlot{};
-        break;
-      }
-      enabled_ = true;
-      return;
-    }
-    char error[448];
-    DescribeWin32Error(GetLastError(), error, sizeof error);
-    Report("Win32: the timer cannot run: no thread-pool timer either: %s", error);
+  const HWND window = TimerWindow();
+  const auto id = reinterpret_cast<UINT_PTR>(this);
+  if (!enabled) {
+    KillTimer(window, id);
+    enabled_ = false;
     return;
   }
-  for (TimerSlot& slot : timer_slots) {
-    if (slot.timer != this) continue;
-    KillTimer(nullptr, slot.id);
-    slot = TimerSlot{};
+  const TIMERPROC procedure = [](HWND, UINT, UINT_PTR timer, DWORD) {
+    Tick(reinterpret_cast<TTimer*>(timer));
+  };
+  // Without the window SetTimer fails too, and says why.
+  if (SetTimer(window, id, static_cast<UINT>(interval_ms_), procedure) == 0) {
+    char error[448];
+    DescribeWin32Error(GetLastError(), error, sizeof error);
+    Report("Win32: SetTimer failed: %s; the timer does not run", error);
+    return;
   }
-  for (FallbackSlot& slot : fallback_slots) {
-    if (slot.timer != this) continue;
-    // Waits for a tick on its way through the pool; one already posted finds the slot empty.
-    DeleteTimerQueueTimer(nullptr, slot.pool_timer, INVALID_HANDLE_VALUE);
-    slot = FallbackSlot{};
-  }
-  enabled_ = false;
+  enabled_ = true;
 }
 
 void TTimer::Tick(void* self) {

@@ -76,8 +76,9 @@ struct Counts {
 // Sends the input and window requests, and watches the viewer's caption in between.
 class Soak {
  public:
-  Soak(Display* dpy, Window window, bool managed, std::uint32_t seed)
-      : dpy_(dpy), window_(window), managed_(managed), rng_(seed) {
+  // wine: the viewer is lorvane.exe under Wine.
+  Soak(Display* dpy, Window window, bool managed, bool wine, std::uint32_t seed)
+      : dpy_(dpy), window_(window), managed_(managed), wine_(wine), rng_(seed) {
     XSelectInput(dpy_, window_, PropertyChangeMask | StructureNotifyMask);
     caption_ = WindowTitle(dpy_, window_);
     last_change_ = Clock::now();
@@ -174,8 +175,10 @@ class Soak {
       // that maximised itself (Wine's, zoomed by Win32 under openbox) takes a size only then.
       SendState(1, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
       if (!SettleUntil([&] { return Maximised(); })) return Fault("the window never maximised");
+      if (!WaitForTheViewersAnswer()) return Fault("no new rate caption once maximised");
       SendState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
       if (!SettleUntil([&] { return !Maximised(); })) return Fault("the window stayed maximised");
+      if (!WaitForTheViewersAnswer()) return Fault("no new rate caption once restored");
       maximised_ = false;
     }
     MoveResize(320, 240);
@@ -201,6 +204,8 @@ class Soak {
         })) {
       return Fault("the window never shrank from 320 x 240");
     }
+    if (!WaitForTheViewersAnswer()) return Fault("no new rate caption once shrunk");
+    rest = GeometryOf(dpy_, window_);
     if (rest_width_ == 0) {
       rest_width_ = rest.width;
       rest_height_ = rest.height;
@@ -326,6 +331,17 @@ class Soak {
     }
     XSync(dpy_, False);
     Watch();
+  }
+
+  // Under Wine the viewer's own loop answers what the window manager did, and may change it:
+  // Wine 10 gives the Win32 window its least width (115 x 1 where openbox made it 1 x 1), and
+  // asks for the maximised state again where Win32 had not yet seen it come before it went. A
+  // state read before that answer is not the one the window keeps: two new rate captions show
+  // a whole turn of the viewer's loop after the change.
+  bool WaitForTheViewersAnswer() {
+    if (!wine_) return true;
+    const long changes = caption_changes_;
+    return SettleUntil([&] { return caption_changes_ >= changes + 2; });
   }
 
   // After a reset of the camera, an anaglyph picture has red and cyan fringes; a mono one is
@@ -513,6 +529,7 @@ class Soak {
   Display* dpy_;
   Window window_;
   bool managed_;
+  bool wine_;
   std::mt19937 rng_;
   bool minimised_ = false;
   bool maximised_ = true;  // the viewer maximises itself at start
@@ -577,7 +594,7 @@ TEST_P(SoakTest, RandomInputNeverKillsStallsOrGrowsTheViewer) {
   const Window window = WaitForWindow(dpy, viewer, "Lorvane [", kEventLimit);
   ASSERT_NE(window, 0u) << viewer.Stderr();
 
-  Soak soak(dpy, window, GetParam().window_manager, seed);
+  Soak soak(dpy, window, GetParam().window_manager, wine, seed);
   long actions = 0;
   // Random actions for a while; false (with a failure) when the viewer died or stalled.
   const auto run = [&](Clock::duration length, const char* phase) {

@@ -7,8 +7,8 @@
 //                            colour (COLOR_BTNFACE) as red,green,blue
 //   win32_probe close TEXT   closes that window as its close button does
 //   win32_probe restore TEXT restores that window as its restore button does
-//   win32_probe box TITLE    the message box of that title: its text, icon and buttons; then
-//                            presses its OK button
+//   win32_probe box TITLE    the message box of that title: its text, icon and buttons (with
+//                            their size); then presses its OK button
 //   win32_probe version FILE the version resource of a program: its fixed file and product
 //                            versions and its US English strings
 //   win32_probe manifest FILE the program's embedded manifest, as it stands
@@ -137,6 +137,9 @@ int Box(const char* title) {
     const LONG style = GetWindowLongW(child, GWL_STYLE);
     if (kind == "Button") {
       std::printf("button=%s\n", TextOf(child).c_str());
+      RECT r{};
+      GetWindowRect(child, &r);
+      std::printf("button_size=%ld,%ld\n", r.right - r.left, r.bottom - r.top);
     } else if (kind == "Static" && (style & SS_TYPEMASK) == SS_ICON) {
       std::printf("icon=%d\n", SendMessageW(child, STM_GETICON, 0, 0) != 0 ? 1 : 0);
     } else if (kind == "Static" && !TextOf(child).empty()) {
@@ -225,6 +228,9 @@ int Shortcut(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The places in the screen's own pixels: a program that is not DPI aware gets them scaled to
+  // 96 dpi from Wine 10 on, as from Windows.
+  SetProcessDPIAware();
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: win32_probe window|close|restore|box|menu TEXT\n"

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,57 @@ TEST(Win32Form, GroupBoxAlongTheBottomAndASelfSizingLabelInTheFormsFont) {
   EXPECT_TRUE(IsWindowVisible(panel));
 }
 
+// A move to a screen of another resolution (WM_DPICHANGED): the font stays 8 points, the group
+// box 41 pixels high and the label at (8, 16) at 96 dpi, all scaled to the new resolution; the
+// window takes the rectangle the system suggests. And back.
+TEST(Win32Form, ANewResolutionRescalesTheFontTheGroupBoxAndTheLabel) {
+  RecordingForm form;
+  TGroupBox box(form, 41, "Einstellungen");
+  TLabel label(box, 8, 16, kSettingsUtf8);
+  form.ShowMaximized();
+  form.ResizeClient(500, 300);
+  const HWND panel = OnlyChild(form.Hwnd());
+  const HWND text = OnlyChild(panel);
+  struct Case {
+    UINT dpi;
+    int height, left, top, font;
+  };
+  for (const Case c :
+       {Case{192, 82, 16, 32, -21}, Case{144, 62, 12, 24, -16}, Case{96, 41, 8, 16, -11}}) {
+    SCOPED_TRACE(c.dpi);
+    RECT suggested{};
+    GetWindowRect(form.Hwnd(), &suggested);
+    suggested.right += 20;
+    SendMessageW(form.Hwnd(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    RECT outer{};
+    GetWindowRect(form.Hwnd(), &outer);
+    EXPECT_EQ(outer.right, suggested.right);
+    EXPECT_EQ(box.Height(), c.height);
+    const RECT placed = PlaceInParent(panel);
+    EXPECT_EQ(placed.bottom, form.ClientHeight());
+    EXPECT_EQ(placed.bottom - placed.top, c.height);
+    EXPECT_EQ(placed.right, form.ClientWidth());
+    const RECT at = PlaceInParent(text);
+    EXPECT_EQ(at.left, c.left);
+    EXPECT_EQ(at.top, c.top);
+    LOGFONTW described{};
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0));
+    ASSERT_GT(GetObjectW(font, sizeof described, &described), 0);
+    EXPECT_EQ(described.lfHeight, c.font);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(panel, WM_GETFONT, 0, 0)), font);
+    // The label as large as its text in the new font.
+    HDC dc = GetDC(text);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, kSettings, static_cast<int>(std::wstring(kSettings).size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(text, dc);
+    EXPECT_EQ(at.right - at.left, extent.cx);
+    EXPECT_EQ(at.bottom - at.top, extent.cy);
+  }
+}
+
 TEST(Win32Form, CharactersAndMouseMessagesReachTheHandlersWithTheCapture) {
   RecordingForm form;
   form.ShowMaximized();
@@ -262,62 +314,91 @@ struct LoopCounts {
 
 void CountTick(void* data) { ++*static_cast<int*>(data); }
 
-// Timers of 20 ms holding all 8 of the toolkit's thread timers, counting into ticks[0..7]: the
-// next timer runs on the thread pool.
-std::vector<std::unique_ptr<TTimer>> EveryThreadTimer(int* ticks) {
-  std::vector<std::unique_ptr<TTimer>> timers;
-  for (int i = 0; i < 8; ++i) timers.push_back(std::make_unique<TTimer>(20, CountTick, &ticks[i]));
-  return timers;
-}
-
-// A timer that gets no thread timer (all of the toolkit's are in use) says so and still ticks,
-// from the thread pool, through the message loop.
-TEST(Win32Loop, ATimerWithoutAThreadTimerSaysSoAndStillTicks) {
-  int ticks[9] = {};
-  std::vector<std::unique_ptr<TTimer>> timers = EveryThreadTimer(ticks);
-  testing::internal::CaptureStderr();
-  timers.push_back(std::make_unique<TTimer>(20, CountTick, &ticks[8]));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Lorvane: Win32: all 8 thread timers are in use"), std::string::npos) << err;
-  EXPECT_TRUE(timers.back()->Enabled());
+// Dispatches messages until the test holds, within the limit only a fault reaches.
+template <typename Test>
+bool TurnUntil(Test&& holds) {
   const DWORD start = GetTickCount();
-  while (ticks[8] < 5 && GetTickCount() - start < 60000) {
+  while (!holds()) {
+    if (GetTickCount() - start >= 60000) return false;
     Application::ProcessMessages();
     Sleep(2);
   }
-  EXPECT_GE(ticks[8], 5);
-  // Off again: no tick after the timer is gone.
-  timers.back()->SetEnabled(false);
-  EXPECT_FALSE(timers.back()->Enabled());
-  const int stopped = ticks[8];
-  for (int i = 0; i < 20; ++i) {
-    Application::ProcessMessages();
-    Sleep(5);
-  }
-  EXPECT_EQ(ticks[8], stopped);
+  return true;
 }
 
-// A tick on its way when its timer is switched off is dropped, even when another timer has
-// taken the pool slot by the time it arrives.
-TEST(Win32Loop, APoolTickOnItsWayIsNotTheNextTimersTick) {
-  int ticks[10] = {};
-  const std::vector<std::unique_ptr<TTimer>> timers = EveryThreadTimer(ticks);
+// Many timers at once all tick, each into its own count; one switched off ticks no more while
+// the others go on.
+TEST(Win32Loop, ManyTimersTickEachItsOwnAndOneSwitchedOffStops) {
+  constexpr int kTimers = 24;
+  int ticks[kTimers] = {};
+  std::vector<std::unique_ptr<TTimer>> timers;
   testing::internal::CaptureStderr();
-  TTimer first(20, CountTick, &ticks[8]);
-  // Posted and not yet handled: the pool's tick.
+  for (int& count : ticks) timers.push_back(std::make_unique<TTimer>(20, CountTick, &count));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  for (const auto& timer : timers) EXPECT_TRUE(timer->Enabled());
+  EXPECT_TRUE(TurnUntil([&] {
+    for (const int count : ticks)
+      if (count < 3) return false;
+    return true;
+  }));
+
+  timers[5]->SetEnabled(false);
+  EXPECT_FALSE(timers[5]->Enabled());
+  const int stopped = ticks[5];
+  const int other = ticks[6];
+  EXPECT_TRUE(TurnUntil([&] { return ticks[6] >= other + 5; }));
+  EXPECT_EQ(ticks[5], stopped);
+}
+
+// A tick that is due when its timer is switched off is dropped, even for a timer made at once
+// in the same place.
+TEST(Win32Loop, ATickDueWhenItsTimerIsSwitchedOffReachesNoTimer) {
+  int ticks[2] = {};
+  std::optional<TTimer> timer;
+  timer.emplace(20, CountTick, &ticks[0]);
   const DWORD start = GetTickCount();
-  while ((HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) == 0 &&
-         GetTickCount() - start < 60000) {
+  while ((HIWORD(GetQueueStatus(QS_TIMER)) & QS_TIMER) == 0 && GetTickCount() - start < 60000)
     Sleep(1);
-  }
-  ASSERT_NE(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE, 0u);
-  first.SetEnabled(false);
-  TTimer next(60000, CountTick, &ticks[9]);
-  testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(next.Enabled());
+  ASSERT_NE(HIWORD(GetQueueStatus(QS_TIMER)) & QS_TIMER, 0u);
+  const TTimer* first = &*timer;
+  timer.reset();
+  timer.emplace(60000, CountTick, &ticks[1]);
+  ASSERT_EQ(&*timer, first);
+  ASSERT_TRUE(timer->Enabled());
   Application::ProcessMessages();
-  EXPECT_EQ(ticks[8], 0);
-  EXPECT_EQ(ticks[9], 0);
+  EXPECT_EQ(ticks[0], 0);
+  EXPECT_EQ(ticks[1], 0);
+}
+
+// Posted messages that keep coming, as from another program, never keep the idle handler from
+// drawing, and a close posted behind them comes through: a turn answers messages for a frame's
+// time at most, and takes a close ahead of the rest.
+TEST(Win32Loop, APostedFloodNeitherStopsTheFramesNorHoldsBackTheClose) {
+  RecordingForm form;
+  form.ShowMaximized();
+  for (int i = 0; i < 50000; ++i)
+    PostMessageW(form.Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(i % 500, 7));
+  struct Loop {
+    HWND hwnd;
+    int frames = 0;
+    bool pending_at_first_frame = false;
+  } loop{form.Hwnd()};
+  Application::SetOnIdle(
+      [](void* data, bool& done) {
+        auto& l = *static_cast<Loop*>(data);
+        done = false;
+        if (l.frames++ > 0) return;
+        l.pending_at_first_frame = (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) != 0;
+        PostMessageW(l.hwnd, WM_CLOSE, 0, 0);
+      },
+      &loop);
+  Application::Run();
+  EXPECT_TRUE(loop.pending_at_first_frame) << "the first frame came only once the queue was empty";
+  EXPECT_NE(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE, 0u)
+      << "the close came only after the messages posted before it";
+  ASSERT_FALSE(form.calls.empty());
+  EXPECT_EQ(form.calls.back().what, "close");
+  EXPECT_LT(form.calls.size(), 50000u);
 }
 
 TEST(Win32Loop, IdleFramesRunBetweenMessagesAndTheTimerTicksEvery20Ms) {

@@ -95,16 +95,27 @@ std::string FileText(const fs::path& path) {
 
 // The prefix's registry as the Wine server keeps it in the prefix's files once every program has
 // ended: the machine's (system.reg) and the user's (user.reg), the times at which keys were
-// written left out. Wine's restart writes the display driver's date anew; the rest is as the
-// programs left it.
+// written left out. Wine's restart writes its display adapter's driver date anew, in the
+// adapter's key of the display class (under CurrentControlSet in Wine 8's file, ControlSet001
+// in Wine 10's): as a file time (DriverDateData) and as the day's date (DriverDate), which
+// differs from the prefix's once a day has passed. The rest is as the programs left it.
 std::string Registry() {
+  static const std::set<std::string> kDisplayAdapter = {
+      R"([System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000])",
+      R"([System\\ControlSet001\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000])"};
   std::string text;
   for (const char* hive : {"system.reg", "user.reg"}) {
     std::istringstream lines(FileText(fs::path(kPrefix) / hive));
     static const std::regex kKeyTime(R"(^(\[.*\]) [0-9]+$)");
+    bool in_adapter = false;
     for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("#time=") || line.starts_with("\"DriverDateData\"=")) continue;
-      text += std::regex_replace(line, kKeyTime, "$1") + "\n";
+      if (line.starts_with("#time=")) continue;
+      line = std::regex_replace(line, kKeyTime, "$1");
+      if (line.starts_with("[")) in_adapter = kDisplayAdapter.contains(line);
+      if (in_adapter &&
+          (line.starts_with("\"DriverDate\"=") || line.starts_with("\"DriverDateData\"=")))
+        continue;
+      text += line + "\n";
     }
   }
   return text;
@@ -215,7 +226,7 @@ TEST_F(WineInstallerTest, InstallsStartsAndUninstallsLeavingThePrefixAsItWas) {
       {"ProductName", "Lorvane"},
       {"ProductVersion", LORVANE_VERSION}};
   EXPECT_EQ(version.values, expected_version);
-  // Its manifest: the Windows versions it knows, not DPI aware, the classic controls.
+  // Its manifest: the Windows versions it knows, DPI aware per monitor, the classic controls.
   const std::string manifest = Probe("manifest", program).text;
   for (const char* os :
        {"8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
@@ -223,8 +234,9 @@ TEST_F(WineInstallerTest, InstallsStartsAndUninstallsLeavingThePrefixAsItWas) {
     EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + os + "}\"/>"), std::string::npos)
         << os;
   }
-  EXPECT_NE(manifest.find(">false</dpiAware>"), std::string::npos) << manifest;
-  EXPECT_NE(manifest.find(">unaware</dpiAwareness>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos)
+      << manifest;
   EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
   EXPECT_EQ(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos) << manifest;
 
@@ -280,7 +292,9 @@ TEST_F(WineInstallerTest, InstallsStartsAndUninstallsLeavingThePrefixAsItWas) {
   const auto [before, after] = std::ranges::mismatch(registry_before, registry_after);
   EXPECT_TRUE(registry_after == registry_before)
       << "first difference: "
-      << registry_after.substr(registry_after.rfind('[', after - registry_after.begin()), 300);
+      << registry_after.substr(registry_after.rfind('[', after - registry_after.begin()), 300)
+      << "\nwhere it was: "
+      << registry_before.substr(registry_before.rfind('[', before - registry_before.begin()), 300);
 }
 
 TEST_F(WineInstallerTest, TheZipsProgramRunsFromAnyFolder) {

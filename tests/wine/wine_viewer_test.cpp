@@ -41,13 +41,6 @@ using std::chrono::milliseconds;
 
 const std::regex kRateCaption = RateCaptionPattern(".,");
 
-// scripts/wine-run.sh and the tests' prefix: every Wine program of these tests runs in it.
-std::vector<std::string> WinePrefix() { return {LORVANE_WINE_RUN, LORVANE_WINE_PREFIX}; }
-
-ProbeAnswer Probe(const std::string& command, const std::string& text) {
-  return RunProbe(LORVANE_WINE_RUN, LORVANE_WINE_PREFIX, LORVANE_WINE_PROBE, command, text);
-}
-
 // The settings label: the static control among the form's children, "" when it is not there.
 std::string LabelText(const ProbeAnswer& window) {
   for (const std::string& child : window.children)
@@ -355,9 +348,11 @@ class WineViewerTest : public ::testing::Test {
  protected:
   // On an X server of this screen, with openbox or without: scripts/wine-run.sh picks the
   // set-up from that.
+  // In the tests' own Wine prefix unless another is named.
   explicit WineViewerTest(const std::string& screen = "1280x1024x24", bool window_manager = false,
-                          const std::vector<std::string>& server_args = {})
-      : server_(screen, server_args) {
+                          const std::vector<std::string>& server_args = {},
+                          const std::string& prefix = LORVANE_WINE_PREFIX)
+      : server_(screen, server_args), prefix_(prefix) {
     if (window_manager) openbox_ = std::make_unique<WindowManager>(server_.display());
   }
 
@@ -365,7 +360,14 @@ class WineViewerTest : public ::testing::Test {
 
   // On this test's display and window manager, which the constructor started.
   void SetUp() override {
-    wine_server_ = std::make_unique<HeldWineServer>(LORVANE_WINE_RUN, LORVANE_WINE_PREFIX);
+    wine_server_ = std::make_unique<HeldWineServer>(LORVANE_WINE_RUN, prefix_);
+  }
+
+  // scripts/wine-run.sh and the test's prefix: every Wine program of the test runs in it.
+  std::vector<std::string> WinePrefix() const { return {LORVANE_WINE_RUN, prefix_}; }
+
+  ProbeAnswer Probe(const std::string& command, const std::string& text) const {
+    return RunProbe(LORVANE_WINE_RUN, prefix_, LORVANE_WINE_PROBE, command, text);
   }
   void TearDown() override { wine_server_.reset(); }
 
@@ -389,7 +391,7 @@ class WineViewerTest : public ::testing::Test {
 
   // Waits for the viewer's error box, or for its end; the probe's view of the box, whose OK
   // the probe pressed.
-  static ProbeAnswer WaitForErrorBox(ViewerProcess& viewer) {
+  ProbeAnswer WaitForErrorBox(ViewerProcess& viewer) {
     ProbeAnswer box;
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -438,6 +440,7 @@ class WineViewerTest : public ::testing::Test {
     }
   };
   DefaultXServer server_;
+  std::string prefix_;
   XConnection dpy_;
   std::unique_ptr<WindowManager> openbox_;
   std::unique_ptr<HeldWineServer> wine_server_;
@@ -753,11 +756,34 @@ void PrintTo(const PanelPaint& p, std::ostream* out) {
 
 bool Dark(std::uint32_t p) { return Red(p) < 128 && Green(p) < 128 && Blue(p) < 128; }
 
+// Where the screen shows the window against where Win32 has it: Wine 10 keeps a maximised
+// window's X window on its virtual desktop (at 0, 0), where Win32 puts its frame off the
+// screen's edge (at -4, -4), so everything it draws shows 4 pixels right of and below where
+// Win32 says. Wine 8 shows it where Win32 says.
+struct Shift {
+  int x = 0, y = 0;
+};
+
+// Under a window manager Wine's X window is the client area, which the window manager frames;
+// on its desktop it is the whole window, frame and caption drawn by Wine.
+Shift ScreenShift(Display* dpy, const ProbeAnswer& window) {
+  const WindowGeometry shown =
+      GeometryOf(dpy, std::strtoul(window.values.at("xwindow").c_str(), nullptr, 16));
+  const Rect outer = ParseRect(window.values.at("outer"));
+  const Rect client = ClientRect(window);
+  const Rect& drawn = std::abs(shown.height - client.height) < std::abs(shown.height - outer.height)
+                          ? client
+                          : outer;
+  return {shown.x - drawn.x, shown.y - drawn.y};
+}
+
+Rect Shifted(Rect r, Shift by) { return {r.x + by.x, r.y + by.y, r.width, r.height}; }
+
 // The panel as the screen shows it: the caption and the frame's top edge in its first 14 rows,
 // the label from row 16, the frame's edges 2 pixels wide.
-PanelPaint ReadPanel(const Image& screen, const ProbeAnswer& window) {
-  const Rect panel = ChildRect(window, "Button|Einstellungen|");
-  const Rect label = ChildRect(window, "Static|");
+PanelPaint ReadPanel(const Image& screen, const ProbeAnswer& window, Shift shift) {
+  const Rect panel = Shifted(ChildRect(window, "Button|Einstellungen|"), shift);
+  const Rect label = Shifted(ChildRect(window, "Static|"), shift);
   int r = 0, g = 0, b = 0;
   std::sscanf(window.values.at("face").c_str(), "%d,%d,%d", &r, &g, &b);
   const std::uint32_t face = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
@@ -765,8 +791,10 @@ PanelPaint ReadPanel(const Image& screen, const ProbeAnswer& window) {
   const auto inside = [&](const Rect& rect, int x, int y) {
     return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
   };
-  for (int y = panel.y + 14; y < panel.y + panel.height - 3; ++y) {
-    for (int x = panel.x + 3; x < panel.x + panel.width - 3; ++x) {
+  const int bottom = std::min(panel.y + panel.height, screen.height);
+  const int right = std::min(panel.x + panel.width, screen.width);
+  for (int y = panel.y + 14; y < bottom - 3; ++y) {
+    for (int x = panel.x + 3; x < right - 3; ++x) {
       const std::uint32_t p = screen.at(x, y);
       if (inside(label, x, y)) {
         paint.label = paint.label || Dark(p);
@@ -790,13 +818,20 @@ TEST_F(WineControlsPaintTest, TheGroupBoxFillsTheFaceColourThenDrawsItself) {
   ASSERT_TRUE(StartViewer(viewer).found);
   ProbeAnswer window;
   PanelPaint paint;
+  Image screen;
+  Shift shift;
   const auto painted = [&] {
     window = Probe("window", "Lorvane");
     if (!window.found || !PanelVisible(window)) return false;
-    paint = ReadPanel(CaptureClient(dpy_, {}).screen, window);
+    screen = CaptureClient(dpy_, {}).screen;
+    shift = ScreenShift(dpy_, window);
+    paint = ReadPanel(screen, window, shift);
     return paint.Painted();
   };
-  EXPECT_TRUE(WaitUntil(painted, kEventLimit)) << ::testing::PrintToString(paint);
+  EXPECT_TRUE(WaitUntil(painted, kEventLimit)) << ::testing::PrintToString(paint) << ", shown "
+                                               << shift.x << "," << shift.y << " off Win32's place";
+  if (const char* shots = std::getenv("LORVANE_SHOTS"); shots != nullptr)
+    screen.SavePpm(std::string(shots) + "/wine-controls.ppm");
 
   const Rect client = ClientRect(window);
   MovePointer(dpy_, client.x + 100, client.y + 100);
@@ -811,6 +846,194 @@ TEST_F(WineControlsPaintTest, TheGroupBoxFillsTheFaceColourThenDrawsItself) {
       << "restored: " << ::testing::PrintToString(paint);
   CloseViewer(*viewer);
 }
+
+// The major number of the Wine that runs the tests, from "wine-10.0 (Debian 10.0~repack-6)".
+int WineMajorVersion() {
+  const std::string said = Shell("wine --version 2>/dev/null");
+  return said.starts_with("wine-") ? std::atoi(said.c_str() + 5) : 0;
+}
+
+// The panel over the GL picture where Composite is on, as a user runs it: Wine 10 paints it,
+// in both set-ups, mono and -stereo, and again after the panel is hidden and shown. Wine 8 does
+// not (above): the test says so and stops.
+struct PanelCase {
+  const char* name;
+  bool window_manager;
+  bool stereo;
+};
+
+void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.name; }
+
+class WinePanelPaintTest : public WineViewerTest, public ::testing::WithParamInterface<PanelCase> {
+ protected:
+  WinePanelPaintTest() : WineViewerTest("1280x1024x24", GetParam().window_manager) {}
+};
+
+TEST_P(WinePanelPaintTest, TheFrameTheCaptionAndTheLabelArePainted) {
+  if (const int major = WineMajorVersion(); major < 10) {
+    GTEST_SKIP() << "Wine " << major
+                 << " paints no child control over a GL window where Composite is on "
+                    "(docs/windows.md); Wine 10 does";
+  }
+  std::unique_ptr<ViewerProcess> viewer;
+  ASSERT_TRUE(StartViewer(viewer, GetParam().stereo ? std::vector<std::string>{"-stereo"}
+                                                    : std::vector<std::string>{})
+                  .found);
+  ProbeAnswer window;
+  PanelPaint paint;
+  Shift shift;
+  const auto painted = [&] {
+    window = Probe("window", "Lorvane");
+    if (!window.found || !PanelVisible(window)) return false;
+    shift = ScreenShift(dpy_, window);
+    paint = ReadPanel(CaptureClient(dpy_, {}).screen, window, shift);
+    return paint.Painted();
+  };
+  EXPECT_TRUE(WaitUntil(painted, kEventLimit)) << ::testing::PrintToString(paint) << ", shown "
+                                               << shift.x << "," << shift.y << " off Win32's place";
+  const Rect client = ClientRect(window);
+  MovePointer(dpy_, client.x + 100, client.y + 100);
+  TypeText(dpy_, 0, "t");
+  EXPECT_TRUE(WaitUntil([&] { return !PanelVisible(Probe("window", "Lorvane")); }, kEventLimit));
+  TypeText(dpy_, 0, "t");
+  EXPECT_TRUE(WaitUntil(painted, kEventLimit))
+      << "hidden and shown: " << ::testing::PrintToString(paint);
+  CloseViewer(*viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WinePanelPaintTest,
+                         ::testing::Values(PanelCase{"VirtualDesktopMono", false, false},
+                                           PanelCase{"VirtualDesktopStereo", false, true},
+                                           PanelCase{"WindowManagerMono", true, false},
+                                           PanelCase{"WindowManagerStereo", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The screen's resolution, as a user sets it in Wine (LogPixels): the form's panel, its font and
+// its label follow it from 41 pixels high at 96 dpi, and so does the error box. On an X server
+// without Composite, where Wine 8 paints the controls too (above); read by pixels.
+struct DpiCase {
+  const char* name;
+  int dpi;
+};
+
+void PrintTo(const DpiCase& dpi, std::ostream* out) { *out << dpi.name; }
+
+class WineDpiTest : public WineViewerTest, public ::testing::WithParamInterface<DpiCase> {
+ protected:
+  WineDpiTest()
+      : WineViewerTest("1280x1024x24", false, {"-extension", "Composite"},
+                       LORVANE_WINE_DPI_PREFIX) {}
+
+  void SetUp() override {
+    WineViewerTest::SetUp();
+    const std::string dpi = std::to_string(GetParam().dpi);
+    for (const char* key : {"HKCU\\Control Panel\\Desktop",
+                            "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\"
+                            "Software\\Fonts"}) {
+      int status = -1;
+      const std::string said =
+          Shell(Quoted(LORVANE_WINE_RUN) + " " + Quoted(prefix_) + " reg add " + Quoted(key) +
+                    " /v LogPixels /t REG_DWORD /d " + dpi + " /f 2>&1",
+                &status);
+      ASSERT_EQ(status, 0) << key << ": " << said;
+    }
+  }
+};
+
+// Rows of the column whose pixels are not the picture's black, up from the client's bottom.
+int PanelRowsByPixels(const Image& screen, const Rect& client, int x) {
+  int rows = 0;
+  for (int y = client.y + client.height - 1; y >= client.y; --y, ++rows) {
+    const std::uint32_t p = screen.at(client.x + x, y);
+    if (Red(p) < 16 && Green(p) < 16 && Blue(p) < 16) break;
+  }
+  return rows;
+}
+
+// The rows of the rectangle in which some pixel is dark: the height of the text drawn there.
+int DarkRows(const Image& screen, const Rect& r) {
+  int first = -1, last = -1;
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      if (!Dark(screen.at(x, y))) continue;
+      if (first < 0) first = y;
+      last = y;
+      break;
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_P(WineDpiTest, ThePanelItsFontItsLabelAndTheErrorBoxFollowTheResolution) {
+  const int dpi = GetParam().dpi;
+  const auto scaled = [&](int length) { return (length * dpi + 48) / 96; };
+  std::unique_ptr<ViewerProcess> viewer;
+  ASSERT_TRUE(StartViewer(viewer).found);
+  // Restored: without Composite the GL picture keeps the window's first size (above), which is
+  // the restored one; there the picture's black meets the panel.
+  ASSERT_TRUE(Probe("restore", "Lorvane").found);
+  ProbeAnswer window;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window = Probe("window", "Lorvane");
+        return window.found && window.values["zoomed"] == "0";
+      },
+      kEventLimit));
+  const Rect client = ClientRect(window);
+  const Rect panel = ChildRect(window, "Button|Einstellungen|");
+  EXPECT_EQ(panel,
+            (Rect{client.x, client.y + client.height - scaled(41), client.width, scaled(41)}));
+  const Rect label = ChildRect(window, "Static|");
+  EXPECT_EQ(label.x, panel.x + scaled(8));
+  EXPECT_EQ(label.y, panel.y + scaled(16));
+  // 8 points: 11 pixels at 96 dpi, 21 at 192; the label as high as a line of it.
+  const int em = (8 * dpi + 36) / 72;
+  EXPECT_GE(label.height, em) << "the label's line";
+  EXPECT_LE(label.height, em * 3 / 2) << "the label's line";
+
+  Image screen;
+  int rows = 0, text = 0, caption = 0;
+  const bool drawn = WaitUntil(
+      [&] {
+        screen = CaptureClient(dpy_, {}).screen;
+        // Left of the caption and the label, inside the frame.
+        rows = PanelRowsByPixels(screen, client, 4);
+        text = DarkRows(screen, label);
+        caption = DarkRows(screen, {panel.x + scaled(8), panel.y, scaled(60), scaled(16)});
+        return rows == scaled(41) && text >= em * 2 / 3 && caption >= em * 2 / 3;
+      },
+      kEventLimit);
+  EXPECT_TRUE(drawn) << "panel " << rows << " rows high by pixels, the label's text " << text
+                     << " rows, the caption's " << caption << " (a line of " << em << ")";
+  EXPECT_LE(text, em + 2);
+  if (const char* shots = std::getenv("LORVANE_SHOTS"); shots != nullptr) {
+    Image strip;
+    strip.width = client.width;
+    strip.height = std::min(scaled(41) + 20, client.height);
+    for (int y = client.y + client.height - strip.height; y < client.y + client.height; ++y)
+      for (int x = client.x; x < client.x + client.width; ++x)
+        strip.pixels.push_back(screen.at(x, y));
+    strip.SavePpm(std::string(shots) + "/wine-panel-" + std::to_string(dpi) + "dpi.ppm");
+  }
+  CloseViewer(*viewer);
+
+  // The error box is the system's, drawn at the screen's resolution: its button 20 to 30 pixels
+  // high at 96 dpi, and that scaled.
+  ViewerProcess failing({}, {"WINEDLLOVERRIDES=opengl32=d"}, WinePrefix());
+  const ProbeAnswer box = WaitForErrorBox(failing);
+  ASSERT_TRUE(box.found) << failing.Stderr();
+  int button_width = 0, button_height = 0;
+  std::sscanf(box.values.at("button_size").c_str(), "%d,%d", &button_width, &button_height);
+  EXPECT_GE(button_height, scaled(20)) << box.text;
+  EXPECT_LE(button_height, scaled(30)) << box.text;
+  std::printf("wine: %d dpi: panel %d rows, label text %d rows, the box's button %d x %d\n", dpi,
+              rows, text, button_width, button_height);
+  EXPECT_EQ(failing.WaitExit(kEventLimit), 0) << failing.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineDpiTest,
+                         ::testing::Values(DpiCase{"At96Dpi", 96}, DpiCase{"At192Dpi", 192}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The two set-ups scripts/wine-run.sh makes: a virtual desktop where no window manager runs,
 // the window manager's own windows where one does.
@@ -955,6 +1178,71 @@ TEST_P(WineSetupTest, AWindowDestroyedByAnotherClientEndsTheViewerAsACloseDoes) 
 INSTANTIATE_TEST_SUITE_P(Wine, WineSetupTest,
                          ::testing::Values(WineSetup{"VirtualDesktop", false},
                                            WineSetup{"WindowManager", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another program floods the form with posted messages, about ten thousand a second
+// (tests/windows/win32_flooder.exe), of one kind or a mix.
+struct FloodCase {
+  const char* name;
+  const char* kind;
+};
+
+void PrintTo(const FloodCase& flood, std::ostream* out) { *out << flood.name; }
+
+class WineFloodTest : public WineViewerTest, public ::testing::WithParamInterface<FloodCase> {
+ protected:
+  // The flooder on the viewer's window, for this long, posting WM_CLOSE at close_at if given;
+  // once it says it has begun.
+  std::unique_ptr<ViewerProcess> StartFlood(const std::string& ms,
+                                            const std::string& close_at = "") {
+    std::vector<std::string> args = {GetParam().kind, "Lorvane", ms};
+    if (!close_at.empty()) args.push_back(close_at);
+    auto flood = std::make_unique<ViewerProcess>(args, std::vector<std::string>{}, WinePrefix(),
+                                                 LORVANE_WINE_FLOODER);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return flood->Stderr().find("flooding") != std::string::npos || !flood->Running(); },
+        kEventLimit));
+    EXPECT_TRUE(flood->Running()) << flood->Stderr();
+    return flood;
+  }
+};
+
+// The frames go on while the flood lasts (the rate caption changes before it ends) and after
+// it, and a close posted in the middle of one ends the viewer while the flood still runs.
+TEST_P(WineFloodTest, TheFramesGoOnAndACloseIsHonouredDuringTheFlood) {
+  std::unique_ptr<ViewerProcess> viewer;
+  const ProbeAnswer window = StartViewer(viewer);
+  ASSERT_TRUE(window.found);
+  const Window xwindow = XWindowOf(window);
+  ASSERT_NE(xwindow, 0u);
+
+  std::unique_ptr<ViewerProcess> flood = StartFlood("3000");
+  const auto start = std::chrono::steady_clock::now();
+  const std::string before = WindowTitle(dpy_, xwindow);
+  bool moved = false;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        moved = WindowTitle(dpy_, xwindow) != before;
+        return moved || !flood->Running();
+      },
+      kEventLimit));
+  EXPECT_TRUE(moved && flood->Running())
+      << "no caption change in the flood's first " << MillisecondsSince(start) << " ms";
+  EXPECT_EQ(flood->WaitExit(kEventLimit), 3) << flood->Stderr();
+  std::printf("wine: %s: %s", GetParam().name, flood->Stderr().c_str());
+  EXPECT_TRUE(CaptionMoves(xwindow)) << "after the flood";
+
+  // The close 500 ms into a flood of 4 s: the viewer ends within the flood's 3.5 s left.
+  flood = StartFlood("4000", "500");
+  EXPECT_EQ(viewer->WaitExit(kEventLimit), 0) << viewer->Stderr();
+  EXPECT_EQ(flood->WaitExit(kEventLimit), 0)
+      << "the close was honoured only after the flood: " << flood->Stderr();
+  std::printf("wine: %s: %s", GetParam().name, flood->Stderr().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineFloodTest,
+                         ::testing::Values(FloodCase{"Paint", "paint"}, FloodCase{"Size", "size"},
+                                           FloodCase{"MouseMove", "move"}, FloodCase{"Mix", "mix"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class WineWindowManagerTest : public WineViewerTest {
