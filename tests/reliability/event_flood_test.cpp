@@ -16,6 +16,7 @@
 
 #include "support/private_x_server.h"
 #include "support/rate_caption.h"
+#include "support/shell.h"
 #include "support/viewer_process.h"
 
 namespace {
@@ -251,5 +252,32 @@ INSTANTIATE_TEST_SUITE_P(FromAnotherClient, EventFloodTest, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<FloodCase>& info) {
                            return info.param.name;
                          });
+
+// Automation sends keys with XSendEvent (`xdotool key --window`): the gate keeps them. `s`
+// turns anaglyph on: the picture gets pixels of one eye's colour only.
+TEST(SyntheticKeys, StillReachTheViewer) {
+  PrivateXServer server;
+  server.MakeDefault();
+  XConnection dpy;
+  ViewerProcess viewer({});
+  const Window window = WaitForWindow(dpy, viewer, "Lorvane [", kEventLimit);
+  ASSERT_NE(window, 0u) << viewer.Stderr();
+  auto anaglyph = [&] {
+    const Image image = Capture(dpy, window);
+    int red = 0, cyan = 0;
+    for (std::uint32_t p : image.pixels) {
+      red += RedOnly(p);
+      cyan += CyanOnly(p);
+    }
+    return red > 100 && cyan > 100;
+  };
+  ASSERT_FALSE(anaglyph());
+  int status = -1;
+  Shell("xdotool key --window " + std::to_string(window) + " s", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(WaitUntil(anaglyph, kEventLimit));
+  RequestClose(dpy, window);
+  EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
+}
 
 }  // namespace
