@@ -7,6 +7,8 @@
 #include "ui/application.h"
 
 int main(int argc, char** argv) {
+  gl::OpenClosedStandardStreams();
+  gl::IgnoreBrokenPipes();
   gl::MaskFloatingPointExceptions();
   gl::KeepDriverHeap();
   if (!Application::Initialize()) return 1;

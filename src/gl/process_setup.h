@@ -1,12 +1,23 @@
-// What main sets for the whole process before anything else runs: the floating-point exceptions
-// masked, and the heap kept for the GL driver. One file per platform
+// What main sets for the whole process before anything else runs: the standard streams open,
+// a broken pipe no reason to die, the floating-point exceptions masked, and the heap kept for
+// the GL driver. One file per platform
 // (process_setup_posix.cpp, process_setup_win32.cpp).
 #pragma once
 
 namespace gl {
 
+// Opens each of the standard streams (descriptors 0, 1 and 2) that is closed on /dev/null. A
+// launcher may start the program with them closed; the next descriptor opened (the X
+// connection's socket) would then be 2, and every line the program reports would go into the
+// X protocol stream. The first statement of main.
+void OpenClosedStandardStreams();
+
+// A write to a pipe or socket whose reader has gone fails with EPIPE instead of ending the
+// program: standard error may be a pipe nobody reads, and Xlib writes its refusal there.
+void IgnoreBrokenPipes();
+
 // Masks every floating-point exception for the process: a division by zero gives an infinity
-// and nothing traps. The first statement of main.
+// and nothing traps. Set in main right after the standard streams.
 void MaskFloatingPointExceptions();
 
 // Keeps the memory the GL driver frees for its next frame. The software driver allocates and

@@ -4,6 +4,11 @@
 
 namespace gl {
 
+// A Windows program's standard handles are not the descriptors its first files and sockets
+// take, and a write to a broken pipe raises no signal there.
+void OpenClosedStandardStreams() {}
+void IgnoreBrokenPipes() {}
+
 // x87 and SSE alike: the CRT's control word covers both on x64.
 void MaskFloatingPointExceptions() { _controlfp(_MCW_EM, _MCW_EM); }
 

@@ -50,45 +50,38 @@ constexpr unsigned char kIconPixels[] = {
 };
 static_assert(sizeof kIconPixels == kIconSize * kIconSize * 4);
 
-// Events of which only the last one matters (see ui/x11_event_queue.h): at most one of each
-// subject reaches FLTK's loop at a time, and the loop holds it instead of answering it, so that
-// one pass of the loop only reads. FLTK answers each with round trips, during which Xlib reads
-// on; answered inside the loop, a flood of them would keep the loop from drawing for as long as
-// it lasts. Held, they are answered once per turn, in the order they came.
-constexpr int kHeldSubjects = 64;
-XEvent held[kHeldSubjects];
-int held_count = 0;
-bool answering_held = false;
-
-int HoldCoalesced(void* event, void*) {
-  if (answering_held) return 0;
-  const XEvent& e = *static_cast<const XEvent*>(event);
-  if (!x11queue::Coalesced(e)) return 0;
-  if (held_count == kHeldSubjects) {
-    // More subjects than slots: this one is answered at once, as FLTK would.
-    x11queue::Answering(e);
-    return 0;
-  }
-  held[held_count++] = e;
-  return 1;
+// The held events (see ui/x11_event_queue.h) reach FLTK here, once per turn, in the order they
+// came, and pass the checks its system handlers would have made.
+void AnswerHeldEvent(const XEvent& event, void*) {
+  XEvent copy = event;
+  NoteExpose(&copy, nullptr);
+  fl_handle(copy);
 }
 
+void DoNothing(void*) {}
+
+// A check of FLTK's, made on every wait, the error box's modal loop included.
 void AnswerHeld(void* = nullptr) {
-  if (held_count == 0) return;
-  answering_held = true;
-  for (int i = 0; i < held_count; ++i) {
-    x11queue::Answering(held[i]);
-    fl_handle(held[i]);
-  }
-  held_count = 0;
-  answering_held = false;
+  const int handed = x11queue::HandHeldEvents(fl_display, AnswerHeldEvent, nullptr);
+  // The wait that follows must not sleep before its caller sees what they did (a window's
+  // first exposure, say), nor on events held meanwhile.
+  if ((handed > 0 || x11queue::HoldsEvents(fl_display)) && !Fl::has_timeout(DoNothing))
+    Fl::add_timeout(0.0, DoNothing);
 }
 
-// One turn of FLTK's own loop without waiting, then the held events answered.
+// What FLTK's loop takes off the queue once the turn's time is spent waits for the next turn.
+int DeferPastTurnBudget(void* event, void*) {
+  return x11queue::DeferredToNextTurn(fl_display, *static_cast<const XEvent*>(event)) ? 1 : 0;
+}
+
+// One turn of FLTK's own loop without waiting: the held events, then the queued ones, for a
+// frame's worth of time at most.
 void Check() {
-  Fl::check();
-  AnswerHeld();
-  if (XQLength(fl_display) == 0) x11queue::QueueEmptied();
+  x11queue::BeginTurn(fl_display);
+  do {
+    Fl::check();
+  } while (x11queue::ReadOnWhileTurnLasts(fl_display));
+  x11queue::EndTurn(fl_display);
 }
 
 // The label's face: "sans" at the panel's size, as the toolkit asks fontconfig for it.
@@ -148,8 +141,8 @@ void GiveEveryWindowClassAndIcon() {
 }
 
 void InstallEventHooks() {
-  x11queue::DropRepeatsWhileWaiting(fl_display);
-  Fl::add_system_handler(HoldCoalesced, nullptr);
+  x11queue::InstallEventGate(fl_display);
+  Fl::add_system_handler(DeferPastTurnBudget, nullptr);
   Fl::add_system_handler(NoteExpose, nullptr);
   // Modal loops (the error box's) answer the held events too: FLTK runs its checks on every
   // wait.

@@ -88,28 +88,20 @@ void SendFrameExtentsRequest(Display* dpy, int screen, Window window) {
 
 bool WaitForFrameExtents(Display* dpy, Window window, FrameExtents& extents) {
   const Atom property = AtomNamed(dpy, "_NET_FRAME_EXTENTS");
-  struct Wanted {
-    Window window;
-    Atom property;
-  } wanted{window, property};
-  auto matches = [](Display*, XEvent* e, XPointer arg) -> Bool {
-    const auto* w = reinterpret_cast<const Wanted*>(arg);
-    return e->type == PropertyNotify && e->xproperty.window == w->window &&
-           e->xproperty.atom == w->property;
-  };
+  long values[4] = {};
+  // The answer may have come, and its change been answered by the toolkit, since the request:
+  // then the property is there already.
+  if (ReadLongs(dpy, window, property, XA_CARDINAL, values, 4) == 4) {
+    extents = {values[0], values[1], values[2], values[3]};
+    return true;
+  }
   const std::uint32_t start = Application::GetTickCount();
-  for (;;) {
-    XEvent event;
-    if (XCheckIfEvent(dpy, &event, matches, reinterpret_cast<XPointer>(&wanted))) {
-      x11queue::Answering(event);
-      break;
-    }
+  while (!x11queue::PropertyChangeWaiting(dpy, window, property)) {
     const std::uint32_t waited = Application::GetTickCount() - start;
     if (waited >= kFrameExtentsLimitMs) return false;
     pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
     poll(&connection, 1, static_cast<int>(kFrameExtentsLimitMs - waited));
   }
-  long values[4] = {};
   if (ReadLongs(dpy, window, property, XA_CARDINAL, values, 4) != 4) return false;
   extents = {values[0], values[1], values[2], values[3]};
   return true;

@@ -26,8 +26,8 @@ struct FrameExtents {
 };
 
 // Asks for the extents the window manager will give the unmapped window and waits for them;
-// false when it did not tell them in time. Only the property's change is taken from the event
-// queue; everything else stays for the toolkit.
+// false when it did not tell them in time. Nothing is taken from the event queue: the toolkit
+// gets the property's change too.
 bool RequestFrameExtents(Display* dpy, int screen, Window window, FrameExtents& extents);
 // The same in two halves: the request, sent as the window is made, and the wait for its answer,
 // which may have come meanwhile.
