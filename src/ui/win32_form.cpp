@@ -5,8 +5,10 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/report.h"
 #include "base/win32_error.h"
@@ -444,18 +446,31 @@ HWND TimerWindow() {
   return window;
 }
 
+// The timers that run. Any program can post a WM_TIMER to the timer window with an id of its
+// choosing, and DispatchMessage calls the procedure for it when the procedure is one SetTimer
+// was given: a tick whose id is not a running timer is ignored, never taken for a TTimer.
+std::vector<const void*>& RunningTimers() {
+  static std::vector<const void*> running;
+  return running;
+}
+
 }  // namespace
 
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   const HWND window = TimerWindow();
   const auto id = reinterpret_cast<UINT_PTR>(this);
+  std::vector<const void*>& running = RunningTimers();
   if (!enabled) {
     KillTimer(window, id);
+    running.erase(std::remove(running.begin(), running.end(), this), running.end());
     enabled_ = false;
     return;
   }
   const TIMERPROC procedure = [](HWND, UINT, UINT_PTR timer, DWORD) {
+    const std::vector<const void*>& live = RunningTimers();
+    const void* self = reinterpret_cast<const void*>(timer);
+    if (std::find(live.begin(), live.end(), self) == live.end()) return;
     Tick(reinterpret_cast<TTimer*>(timer));
   };
   // Without the window SetTimer fails too, and says why.
@@ -465,6 +480,7 @@ void TTimer::SetEnabled(bool enabled) {
     Report("Win32: SetTimer failed: %s; the timer does not run", error);
     return;
   }
+  running.push_back(this);
   enabled_ = true;
 }
 

@@ -370,6 +370,25 @@ TEST(Win32Loop, ATickDueWhenItsTimerIsSwitchedOffReachesNoTimer) {
   EXPECT_EQ(ticks[1], 0);
 }
 
+// Another program can post a WM_TIMER to the timer window with any id and the timers' own
+// procedure (read off a real tick), and DispatchMessage calls that procedure: an id that is no
+// running timer is ignored, here a zeroed block that would be called through a null handler.
+TEST(Win32Loop, APostedTickWithTheIdOfNoRunningTimerReachesNoTimer) {
+  int ticks = 0;
+  TTimer timer(20, CountTick, &ticks);
+  const DWORD start = GetTickCount();
+  MSG tick{};
+  while (!PeekMessageW(&tick, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE) &&
+         GetTickCount() - start < 60000)
+    Sleep(1);
+  ASSERT_EQ(tick.message, static_cast<UINT>(WM_TIMER));
+  ASSERT_NE(tick.lParam, 0);
+  alignas(TTimer) static unsigned char no_timer[sizeof(TTimer)] = {};
+  ASSERT_TRUE(PostMessageW(tick.hwnd, WM_TIMER, reinterpret_cast<WPARAM>(no_timer), tick.lParam));
+  const int before = ticks;
+  EXPECT_TRUE(TurnUntil([&] { return ticks >= before + 3; }));
+}
+
 // Posted messages that keep coming, as from another program, never keep the idle handler from
 // drawing, and a close posted behind them comes through: a turn answers messages for a frame's
 // time at most, and takes a close ahead of the rest.
