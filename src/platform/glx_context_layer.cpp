@@ -283,6 +283,23 @@ RenderContext GlxContextLayer::CreateContext(DeviceContext dc) {
   return NewContext(config);
 }
 
+bool GlxContextLayer::DestroyNoticeWaits(Window window) {
+  struct Search {
+    Window window;
+    bool found;
+  } search{window, false};
+  // XCheckIfEvent flushes, reads what has come without blocking and looks through the queue;
+  // a predicate that never matches takes nothing off it.
+  const auto look = [](Display*, XEvent* event, XPointer arg) -> Bool {
+    auto* s = reinterpret_cast<Search*>(arg);
+    if (event->type == DestroyNotify && event->xdestroywindow.window == s->window) s->found = true;
+    return False;
+  };
+  XEvent unused;
+  XCheckIfEvent(dpy_, &unused, look, reinterpret_cast<XPointer>(&search));
+  return search.found;
+}
+
 bool GlxContextLayer::MakeCurrent(DeviceContext dc, RenderContext rc) {
   if (rc == RenderContext::kNone) {
     ReleaseCurrent();
@@ -294,6 +311,17 @@ bool GlxContextLayer::MakeCurrent(DeviceContext dc, RenderContext rc) {
   const GLXDrawable drawable =
       surface->pixmap != nullptr ? surface->pixmap->glx_pixmap : surface->glx_window;
   if (drawable == 0) return false;
+  // Mesa 25's software driver crashes drawing into a window another client has destroyed
+  // (the size it reads back for the gone window is garbage). The frame in flight is left
+  // undrawn; the toolkit ends the form on the notice, which stays in the queue for it.
+  const auto window_gone = [&] {
+    return surface->pixmap == nullptr && surface->window != nullptr &&
+           DestroyNoticeWaits(static_cast<Window>(surface->window->NativeId()));
+  };
+  if (window_gone()) {
+    ReleaseCurrent();
+    return false;
+  }
   if (!Materialize(*context)) {
     ReleaseCurrent();
     return false;
@@ -313,7 +341,9 @@ bool GlxContextLayer::MakeCurrent(DeviceContext dc, RenderContext rc) {
       NoteFailure(ContextStep::kMakeCurrent, "glXMakeContextCurrent returned False");
     }
   }
-  if (!made) {
+  // The make-current read the window's size back: a destruction the server made before that
+  // has its notice read by now, and the context must draw nothing into the size it got.
+  if (!made || window_gone()) {
     // As on failure elsewhere: the thread is left without a context, not with a stale one.
     ReleaseCurrent();
     return false;
@@ -384,6 +414,10 @@ bool GlxContextLayer::SwapBuffers(DeviceContext dc) {
   if (surface == nullptr) return false;
   if (surface->pixmap != nullptr) return true;  // single-buffered: nothing to swap
   if (surface->glx_window == 0) return false;
+  // As in MakeCurrent: the swap reads the window's size back first.
+  if (surface->window != nullptr &&
+      DestroyNoticeWaits(static_cast<Window>(surface->window->NativeId())))
+    return false;
   gl::glXSwapBuffers(dpy_, surface->glx_window);
   return true;
 }
@@ -610,6 +644,8 @@ void GlxContextLayer::DestroyOffscreen(Offscreen* offscreen) {
 bool GlxContextLayer::BindTexImage(PBufferHandle pbuffer, int buffer) {
   Offscreen* offscreen = FindOffscreen(pbuffer);
   if (offscreen == nullptr || buffer != pfa::kFrontLeft || !texture_from_pixmap_) return false;
+  // Mesa binds into the current context, and crashes without one (a make-current that failed).
+  if (current_rc_ == nullptr) return false;
   gl::glXBindTexImageEXT(dpy_, offscreen->glx_pixmap, GLX_FRONT_LEFT_EXT, nullptr);
   offscreen->bound = true;
   return true;
@@ -618,6 +654,7 @@ bool GlxContextLayer::BindTexImage(PBufferHandle pbuffer, int buffer) {
 bool GlxContextLayer::ReleaseTexImage(PBufferHandle pbuffer, int buffer) {
   Offscreen* offscreen = FindOffscreen(pbuffer);
   if (offscreen == nullptr || buffer != pfa::kFrontLeft || !texture_from_pixmap_) return false;
+  if (current_rc_ == nullptr || !offscreen->bound) return false;
   gl::glXReleaseTexImageEXT(dpy_, offscreen->glx_pixmap, GLX_FRONT_LEFT_EXT);
   offscreen->bound = false;
   return true;

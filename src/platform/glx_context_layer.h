@@ -82,6 +82,8 @@ class GlxContextLayer : public ContextLayer {
 
  private:
   struct Offscreen;
+  // Whether Xlib has read the DestroyNotify of `window` and it still waits in the queue.
+  bool DestroyNoticeWaits(Window window);
   // A device context: a window's surface or an off-screen pixmap's.
   struct Surface {
     NativeWindow* window = nullptr;  // a window's DC
