@@ -253,10 +253,6 @@ void TForm::ShowMaximized() {
                     PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
                     static_cast<int>(states.size()));
   }
-  // The frame's extents were the last property change the form waits for. Another client can
-  // change the window's properties without end (_NET_WM_STATE, say), and FLTK answers each such
-  // change with a round trip: the window no longer hears of them.
-  XSelectInput(fl_display, fl_xid(window_.get()), kTopLevelEvents & ~PropertyChangeMask);
   // The window exists already, so this only maps it; then its child windows are shown, as FLTK
   // does for a window it maps itself.
   window_->show();
