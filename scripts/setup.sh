@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs from the system's own Debian packages (Debian 12 or 13) what one purpose needs, and only what is missing, so it can
-# run again at any time (apt-get through sudo when not root, nothing asked):
+# Installs from the system's own Debian packages (Debian 12 or 13) what one purpose needs, and
+# only what is missing, so it can run again at any time (apt-get through sudo when not root,
+# nothing asked):
 #   scripts/setup.sh PURPOSE...
 #     viewer    build and run the viewer (scripts/run.sh)
 #     tests     build and run the Linux tests, the fuzzer and the sanitizer build, and the
@@ -9,6 +10,7 @@
 #               on Xvfb (scripts/build-windows.sh, scripts/package-windows.sh, scripts/wine-run.sh)
 #     pictures  remake the README's pictures and the icon (scripts/screenshots.sh, scripts/icon.sh)
 #     bench     run the benchmark (bench/run.sh)
+#     roots     make a root of another Debian release (scripts/debian-root.sh, which CI runs)
 #     all       every purpose above
 # scripts/test.sh asks for tests and windows, as CI builds and tests both editions.
 # LORVANE_SETUP_EXTRA="pkg ..." adds packages of one's own to any purpose.
@@ -43,11 +45,15 @@ tests=(
 # With FLTK 1.4 the viewer is run in a Wayland session too (it asks for X11, through Xwayland).
 if [ "$fltk" = libfltk1.4-dev ]; then tests+=(weston); fi
 # GoogleTest from its sources (googletest), built with the cross compilers; makensis (nsis) for
-# the installer.
-windows=(build-essential cmake g++-mingw-w64-x86-64 googletest wine wine64 nsis "${display[@]}")
+# the installer. fonts-wine: the font Wine draws its own captions and their buttons with (only
+# recommended by wine).
+windows=(build-essential cmake g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine nsis
+  "${display[@]}")
 pictures=("${viewer[@]}" "${display[@]}" xdotool librsvg2-bin imagemagick xxd)
 # gnuplot draws the results.
 bench=("${viewer[@]}" "${display[@]}" libxtst-dev gnuplot-nox)
+# The keyring is only recommended by mmdebstrap.
+roots=(mmdebstrap debian-archive-keyring)
 
 usage() {
   # The comment at the top of this file.
@@ -64,7 +70,11 @@ for purpose in "$@"; do
   windows) packages+=("${windows[@]}") ;;
   pictures) packages+=("${pictures[@]}") ;;
   bench) packages+=("${bench[@]}") ;;
-  all) packages+=("${tests[@]}" "${windows[@]}" "${pictures[@]}" "${bench[@]}") locale=1 ;;
+  roots) packages+=("${roots[@]}") ;;
+  all)
+    packages+=("${tests[@]}" "${windows[@]}" "${pictures[@]}" "${bench[@]}" "${roots[@]}")
+    locale=1
+    ;;
   *)
     echo "setup: no purpose \"$purpose\"" >&2
     usage
