@@ -18,4 +18,6 @@ perspective for each eye. The mouse turns the knots; keys change the camera.")
 # cannot see: libGL and libGLU, libOpenGL (which libGLU needs), and Mesa's GLX and drivers.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libglu1-mesa, libopengl0, libglx-mesa0, libgl1-mesa-dri")
+# The folders cpack makes around the installed ones (usr/, usr/share/), 0755 as those are.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 include(CPack)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks that an installed tree holds the program, its desktop files and its manual page.
+# Checks that an installed tree holds the program, its desktop files and its manual page, and
+# that every folder in it is 0755.
 set -euo pipefail
 tree=$1 id=$2
 status=0
@@ -15,4 +16,6 @@ if [ -f "$png" ]; then
   size=$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')
   [ "$size" = 0000003000000030 ] || { echo "$id.png is not 48x48 (header $size)"; status=1; }
 fi
+bad=$(find "$tree" -type d ! -perm 0755 -printf '%m %P\n')
+[ -z "$bad" ] || { echo "folders not 0755:"; echo "$bad"; status=1; }
 exit $status
