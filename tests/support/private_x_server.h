@@ -1,5 +1,7 @@
 // An Xvfb of the test's own, so that tests reading pixels or sending input can run side by
-// side without covering each other's windows.
+// side without covering each other's windows. It, and the window manager below, end with the
+// thread that started them, also when the test process is killed outright: a test that dies
+// leaves neither behind.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +23,7 @@ class PrivateXServer {
   const std::string& display() const { return display_; }
   // Points DISPLAY at this server for the rest of the process.
   void MakeDefault() const;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -34,6 +37,7 @@ class WindowManager {
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
