@@ -1,6 +1,7 @@
 // A test process that dies, even killed outright where nothing of its own can clean up, leaves
 // none of the X servers and window managers it started running: neither the tests' own
-// (PrivateXServer, WindowManager) nor scripts/with_display.sh's Xvfb.
+// (PrivateXServer, WindowManager) nor scripts/with_display.sh's Xvfb, and a Wine server it held
+// (HeldWineServer) is released.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include <vector>
 
 #include "support/private_x_server.h"
+#include "support/shell.h"
 #include "support/viewer_process.h"
+#include "support/wine_programs.h"
 
 namespace {
 
@@ -122,6 +125,31 @@ int HoldServers() {
   for (;;) pause();
 }
 
+// Run with --hold-wine WINE_RUN PREFIX: holds the prefix's Wine server, on an Xvfb of its own,
+// says so, and waits to be killed.
+int HoldWine(const char* wine_run, const char* prefix) {
+  PrivateXServer server;
+  server.MakeDefault();
+  HeldWineServer held(wine_run, prefix);
+  std::printf("held\n");
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
+TEST(LeftoverServers, ATestProcessKilledOutrightReleasesTheWineServerItHeld) {
+  Child holder({"/proc/self/exe", "--hold-wine", LORVANE_WINE_RUN, LORVANE_HELD_PREFIX});
+  ASSERT_EQ(holder.ReadLine(), "held");
+  // wineserver -w waits for the prefix's server to end: 124 is timeout's word for one still
+  // there.
+  const std::string wait = "WINEPREFIX=" + Quoted(LORVANE_HELD_PREFIX) + " timeout ";
+  int status = 0;
+  Shell(wait + "5 wineserver -w", &status);
+  ASSERT_EQ(status, 124) << "the Wine server was not held";
+  holder.Kill();
+  Shell(wait + std::to_string(kEventLimit.count()) + " wineserver -w", &status);
+  EXPECT_EQ(status, 0) << "the held Wine server stayed after its test process was killed";
+}
+
 TEST(LeftoverServers, ATestProcessKilledOutrightLeavesNeitherItsXvfbNorItsWindowManager) {
   Child holder({"/proc/self/exe", "--hold-servers"});
   std::istringstream pids(holder.ReadLine());
@@ -151,6 +179,7 @@ TEST(LeftoverServers, WithDisplayKilledOutrightLeavesNoXvfb) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--hold-servers") == 0) return HoldServers();
+  if (argc == 4 && std::strcmp(argv[1], "--hold-wine") == 0) return HoldWine(argv[2], argv[3]);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -20,7 +20,8 @@ struct ProbeAnswer {
 // The Wine server of a prefix held for one test (scripts/wine-run.sh --hold), on the display
 // DISPLAY names: whatever server the prefix had ends first, as one from another test's display
 // would carry its desktop here, and every program of the test meets this one, never one that
-// is starting or ending between two of them. Released when the object goes. Throws
+// is starting or ending between two of them. Released when the object goes, or, when the test
+// process dies without that (killed outright), by a watcher of its own. Throws
 // std::runtime_error when the server cannot be held.
 class HeldWineServer {
  public:
@@ -31,6 +32,7 @@ class HeldWineServer {
 
  private:
   std::string release_;
+  int watch_ = -1;  // the pipe's end whose close tells the watcher to release
 };
 
 // Runs the probe through scripts/wine-run.sh in the Wine prefix given.
