@@ -65,13 +65,9 @@ roots=${LORVANE_ROOTS:-/var/cache/lorvane/roots}
 dir=$roots/$release-$key
 mkdir -p "$roots"
 
-# In the namespaces: the stages without the network (all they need is installed), the setup with.
-in_root() {
-  local net=()
-  if [ "$1" = offline ]; then net=(--net); fi
-  shift
-  unshare --mount --pid --fork --kill-child "${net[@]}" -- "$self" --enter "$dir" "$@"
-}
+# In the namespaces: the command without the network (all it needs is installed), the set-up
+# with. unshare kills the namespace's first process, and so every process in it, if it is killed.
+namespaces=(unshare --mount --pid --fork --kill-child)
 
 # One run at a time makes or updates a root. Runs that use it hold its use lock shared, so that
 # no run removes it under them once setup.sh has changed.
@@ -93,7 +89,7 @@ if [ ! -e "$dir/.lorvane-ready" ]; then
   echo "debian-root: made in $((SECONDS - start)) s" >&2
 fi
 start=$SECONDS
-in_root online sh -c 'export DEBIAN_FRONTEND=noninteractive && apt-get update -qq &&
+"${namespaces[@]}" -- "$self" --enter "$dir" sh -c 'export DEBIAN_FRONTEND=noninteractive && apt-get update -qq &&
   apt-get -y -qq -o Dpkg::Options::=--force-confnew upgrade && scripts/setup.sh '"$purposes" >&2
 touch "$dir/.lorvane-ready"
 echo "debian-root: $release up to date and set up ($purposes) in $((SECONDS - start)) s" >&2
@@ -106,4 +102,4 @@ for old in "$roots/$release"-*.use; do
   exec 7>&-
 done
 [ $# -gt 0 ] || exit 0
-in_root offline "$@"
+exec "${namespaces[@]}" --net -- "$self" --enter "$dir" "$@"
