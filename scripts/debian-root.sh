@@ -43,7 +43,9 @@ if [ "${1:-}" = --enter ]; then
   if command -v ip >/dev/null; then ip link set lo up 2>/dev/null || true; fi
   cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
   vars=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
-  while IFS= read -r v; do vars+=("$v"); done < <(env | grep -E '^(LORVANE_\w*|CI|TERM|LANG)=' || true)
+  while IFS= read -r v; do
+    vars+=("$v")
+  done < <(env | grep -E '^(LORVANE_\w*|CI|TERM|LANG)=' || true)
   # Not exec: the mounts are undone when the command ends (the namespace would drop them too).
   status=0
   chroot "$dir" env -i "${vars[@]}" bash -c 'cd "$0" && exec "$@"' "$root" "$@" || status=$?
@@ -89,8 +91,9 @@ if [ ! -e "$dir/.lorvane-ready" ]; then
   echo "debian-root: made in $((SECONDS - start)) s" >&2
 fi
 start=$SECONDS
-"${namespaces[@]}" -- "$self" --enter "$dir" sh -c 'export DEBIAN_FRONTEND=noninteractive && apt-get update -qq &&
-  apt-get -y -qq -o Dpkg::Options::=--force-confnew upgrade && scripts/setup.sh '"$purposes" >&2
+"${namespaces[@]}" -- "$self" --enter "$dir" sh -c 'export DEBIAN_FRONTEND=noninteractive &&
+  apt-get update -qq && apt-get -y -qq -o Dpkg::Options::=--force-confnew upgrade &&
+  scripts/setup.sh '"$purposes" >&2
 touch "$dir/.lorvane-ready"
 echo "debian-root: $release up to date and set up ($purposes) in $((SECONDS - start)) s" >&2
 flock -u 8
