@@ -8,8 +8,8 @@
 # dropped from a list cannot stay behind in it; each run upgrades it and runs setup.sh again.
 # LORVANE_ROOT_PURPOSES (by default "tests windows") are the purposes set up in it.
 # CMD runs as root with the LORVANE_* and CI variables, in private mount, PID and network
-# namespaces: nothing stays mounted and no process it started outlives it, whatever way it ends,
-# and its X servers cannot meet the host's on the abstract socket of the same display number.
+# namespaces with a /tmp of its own: nothing stays mounted and no process it started outlives
+# it, whatever way it ends, and its X servers cannot meet the host's or another run's.
 # Needs root (through sudo otherwise) and mmdebstrap (scripts/setup.sh roots).
 set -euo pipefail
 self=$(readlink -f "$0")
@@ -40,6 +40,9 @@ if [ "${1:-}" = --enter ]; then
   bind /dev /dev --bind
   bind /dev/pts /dev/pts --bind
   bind /dev/shm /dev/shm --bind
+  # A /tmp of the command's own: runs in the same root at once see neither each other's X lock
+  # files and sockets nor what an earlier run left there.
+  bind tmpfs /tmp -t tmpfs -o mode=1777
   if command -v ip >/dev/null; then ip link set lo up 2>/dev/null || true; fi
   cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
   vars=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)

@@ -9,8 +9,9 @@ if [ "$(id -u)" != 0 ]; then
   echo "skipped: installing a package into the machine needs root"
   exit 77
 fi
-# One package test on the machine at a time, whichever build tree it comes from.
-exec 9>/tmp/lorvane-apt-install-test.lock
+# One package test on the machine at a time, whichever build tree it comes from (in /var/tmp,
+# which scripts/debian-root.sh's runs in one root share; each has a /tmp of its own).
+exec 9>/var/tmp/lorvane-apt-install-test.lock
 flock 9
 installed() { dpkg-query -W -f='${Status}' lorvane 2>/dev/null | grep -q 'install ok installed'; }
 if installed; then
