@@ -33,6 +33,9 @@ if [ "${1:-}" = --enter ]; then
     mount "${@:3}" "$1" "$dir$2"
     mounted+=("$dir$2")
   }
+  # A /tmp of the command's own: runs in the same root at once see neither each other's X lock
+  # files and sockets nor what an earlier run left there. First, as the checkout may be in /tmp.
+  bind tmpfs /tmp -t tmpfs -o mode=1777
   bind "$root" "$root" --bind
   # A /proc of the new PID namespace: the tests read their children's /proc entries by PID.
   bind proc /proc -t proc
@@ -40,9 +43,6 @@ if [ "${1:-}" = --enter ]; then
   bind /dev /dev --bind
   bind /dev/pts /dev/pts --bind
   bind /dev/shm /dev/shm --bind
-  # A /tmp of the command's own: runs in the same root at once see neither each other's X lock
-  # files and sockets nor what an earlier run left there.
-  bind tmpfs /tmp -t tmpfs -o mode=1777
   if command -v ip >/dev/null; then ip link set lo up 2>/dev/null || true; fi
   cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
   vars=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
