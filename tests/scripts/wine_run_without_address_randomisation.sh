@@ -17,10 +17,6 @@ until tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q '\.exe '; do
   sleep 0.1
 done
 echo "personality: $(cat "/proc/$pid/personality")"
-# Ending the server ends the program; one that was still starting then may have started a
-# server of its own, and is ended here (once left behind on a loaded machine, ctest waiting on
-# it to its timeout).
+# Ending the server ends the program.
 "$run" "$prefix" --release
-kill "$pid" 2>/dev/null || true
 wait $pid || true
-"$run" "$prefix" --release
