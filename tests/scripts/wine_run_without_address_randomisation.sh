@@ -6,8 +6,14 @@
 set -eu
 run=$1
 prefix=$2
-"$run" "$prefix" cmd /c "ping -n 60 127.0.0.1 >nul" &
+# The program waits for a line on its standard input and ends by itself at the end of it, so
+# that it never outlives the test, however late the server's end reaches it.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+"$run" "$prefix" cmd /c "set /p line=" <"$fifo" &
 pid=$!
+exec 3>"$fifo"
+rm -f "$fifo"
 # The launcher's process turns into the Wine program's, which Wine names by its Windows
 # command line.
 tries=0
@@ -17,6 +23,6 @@ until tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q '\.exe '; do
   sleep 0.1
 done
 echo "personality: $(cat "/proc/$pid/personality")"
-# Ending the server ends the program.
-"$run" "$prefix" --release
+exec 3>&-
 wait $pid || true
+"$run" "$prefix" --release
