@@ -212,15 +212,7 @@ TEST_P(FloodTest, FramesAndTheCloseGoOnAndMemoryStays) {
   ViewerProcess viewer({});
   const Window window = WaitForWindow(dpy, viewer, "Lorvane", kEventLimit);
   ASSERT_NE(window, 0u) << viewer.Stderr();
-  auto caption_changes = [&] {
-    const std::string before = WindowTitle(dpy, window);
-    return WaitUntil(
-        [&] {
-          const std::string now = WindowTitle(dpy, window);
-          return !viewer.Running() || (now != before && std::regex_match(now, kRateCaption));
-        },
-        kEventLimit);
-  };
+  auto caption_changes = [&] { return WaitForNewCaption(dpy, window, viewer, kRateCaption); };
   // Two rate captions: the viewer has drawn for a second and its memory has settled.
   ASSERT_TRUE(caption_changes() && caption_changes() && viewer.Running()) << viewer.Stderr();
   const long resident_before = ResidentKb(viewer.pid());

@@ -302,3 +302,14 @@ Window WaitForWindow(Display* dpy, ViewerProcess& viewer, const std::string& tit
       timeout);
   return window;
 }
+
+bool WaitForNewCaption(Display* dpy, Window window, ViewerProcess& viewer,
+                       const std::regex& pattern) {
+  const std::string before = WindowTitle(dpy, window);
+  return WaitUntil(
+      [&] {
+        const std::string now = WindowTitle(dpy, window);
+        return !viewer.Running() || (now != before && std::regex_match(now, pattern));
+      },
+      kEventLimit);
+}

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -120,3 +121,8 @@ class ViewerProcess {
   int status_ = -3;
   std::string stderr_path_;
 };
+
+// Waits for the window's caption to change to one that matches the pattern (a rate caption),
+// up to kEventLimit; true also once the viewer has ended, which the caller checks.
+bool WaitForNewCaption(Display* dpy, Window window, ViewerProcess& viewer,
+                       const std::regex& pattern);
