@@ -17,9 +17,10 @@
 set -euo pipefail
 
 # FLTK 1.4 where the release has it (Debian 13), else 1.3; the two -dev packages exclude each
-# other. A system whose package lists were never read reads them first.
+# other. A system whose package lists were never read (none, plain or compressed) reads them
+# first.
 fltk=libfltk1.3-dev
-if ! compgen -G '/var/lib/apt/lists/*_Packages' >/dev/null; then
+if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
   if [ "$(id -u)" != 0 ]; then sudo apt-get update -qq; else apt-get update -qq; fi
 fi
 if apt-cache show libfltk1.4-dev >/dev/null 2>&1; then fltk=libfltk1.4-dev; fi
