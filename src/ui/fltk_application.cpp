@@ -5,6 +5,10 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -111,6 +115,24 @@ void StartFontSetUp() {
   }
 }
 
+// FLTK ends the process through Fl::fatal, its own X IO error handler too ("X I/O error"),
+// which it installs as it sets the display up, before ours are back: the server gone then is
+// said in the viewer's own words, as our handler says it.
+[[noreturn]] void SayToolkitsFatalError(const char* format, ...) {
+  char text[256];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  if (std::strcmp(text, "X I/O error") == 0) {
+    Report("lost the connection to the X server");
+  } else {
+    Report("%s", text);
+  }
+  // No exit handlers, as after a lost connection: they could talk to it again.
+  std::_Exit(1);
+}
+
 ::Display* OpenDisplayOrSayWhy() {
   char refusal[256];
   ::Display* display = xerr::OpenDisplay(10, refusal, sizeof refusal);
@@ -165,6 +187,7 @@ bool Initialize() {
   if (display == nullptr) return false;
   StartLoadingGlLibraries();
   StartFontSetUp();
+  Fl::fatal = SayToolkitsFatalError;
   fltk::UseDisplay(display);
   // FLTK installs handlers of its own; ours keep every X error from ending the process.
   xerr::InstallXErrorHandlers();
