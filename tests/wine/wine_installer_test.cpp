@@ -95,26 +95,37 @@ std::string FileText(const fs::path& path) {
 
 // The prefix's registry as the Wine server keeps it in the prefix's files once every program has
 // ended: the machine's (system.reg) and the user's (user.reg), the times at which keys were
-// written left out. Wine's restart writes its display adapter's driver date anew, in the
-// adapter's key of the display class (under CurrentControlSet in Wine 8's file, ControlSet001
-// in Wine 10's): as a file time (DriverDateData) and as the day's date (DriverDate), which
-// differs from the prefix's once a day has passed. The rest is as the programs left it.
+// written left out, and the keys of the display devices, which Wine's display driver writes
+// anew whenever a desktop starts: the display adapter's key of the display class (its driver
+// date is the day's), the monitors of the monitor class with their devices and interfaces
+// (Wine 10 adds a monitor when a program runs on another desktop than the last one's, as the
+// installer does), the adapters' and monitors' device interfaces and the video keys. The
+// installer touches none of them; the rest is as the programs left it.
 std::string Registry() {
-  static const std::set<std::string> kDisplayAdapter = {
-      R"([System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000])",
-      R"([System\\ControlSet001\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000])"};
+  // As the files write them, with each backslash doubled.
+  static const char* const kDisplayKeys[] = {
+      R"(\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318})",          // display adapters
+      R"(\\Control\\Class\\{4D36E96E-E325-11CE-BFC1-08002BE10318})",          // monitors
+      R"(\\Control\\DeviceClasses\\{E6F07B5F-EE97-4A90-B076-33F57BF4EAA7})",  // monitors
+      R"(\\Control\\DeviceClasses\\{1CA05180-A699-450A-9A0C-DE4FBE3DDD89})",  // adapters
+      R"(\\Control\\DeviceClasses\\{5B45201D-F2F2-4F3B-85BB-30FF1F953599})",  // adapters
+      R"(\\Enum\\DISPLAY\\)",
+      R"(\\Enum\\PCI\\)",
+      R"(\\Control\\Video\\)",
+  };
   std::string text;
   for (const char* hive : {"system.reg", "user.reg"}) {
     std::istringstream lines(FileText(fs::path(kPrefix) / hive));
     static const std::regex kKeyTime(R"(^(\[.*\]) [0-9]+$)");
-    bool in_adapter = false;
+    bool in_display_key = false;
     for (std::string line; std::getline(lines, line);) {
       if (line.starts_with("#time=")) continue;
       line = std::regex_replace(line, kKeyTime, "$1");
-      if (line.starts_with("[")) in_adapter = kDisplayAdapter.contains(line);
-      if (in_adapter &&
-          (line.starts_with("\"DriverDate\"=") || line.starts_with("\"DriverDateData\"=")))
-        continue;
+      if (line.starts_with("[")) {
+        in_display_key = false;
+        for (const char* key : kDisplayKeys) in_display_key |= line.find(key) != std::string::npos;
+      }
+      if (in_display_key) continue;
       text += line + "\n";
     }
   }

@@ -986,9 +986,11 @@ TEST_P(WineDpiTest, ThePanelItsFontItsLabelAndTheErrorBoxFollowTheResolution) {
   const Rect label = ChildRect(window, "Static|");
   EXPECT_EQ(label.x, panel.x + scaled(8));
   EXPECT_EQ(label.y, panel.y + scaled(16));
-  // 8 points: 11 pixels at 96 dpi, 21 at 192; the label as high as a line of it.
+  // 8 points: 11 pixels at 96 dpi, 21 at 192; the label as high as a line of it. The form
+  // asks for "MS Sans Serif", which Wine's own fonts (fonts-wine) serve as a raster font of
+  // fixed sizes: the nearest to 21 pixels is a line of 20.
   const int em = (8 * dpi + 36) / 72;
-  EXPECT_GE(label.height, em) << "the label's line";
+  EXPECT_GE(label.height, em * 9 / 10) << "the label's line";
   EXPECT_LE(label.height, em * 3 / 2) << "the label's line";
 
   Image screen;
