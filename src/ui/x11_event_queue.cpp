@@ -154,25 +154,24 @@ void MergeInto(int& x, int& y, int& width, int& height, int x2, int y2, int widt
   height = bottom - y;
 }
 
+// An exposure of either kind, Expose or GraphicsExpose: the later one's area added to the
+// held one's, as one event of no more to follow.
+template <typename Exposure>
+void AddExposure(Exposure& held, const Exposure& later) {
+  MergeInto(held.x, held.y, held.width, held.height, later.x, later.y, later.width, later.height);
+  held.count = 0;
+  held.serial = later.serial;
+}
+
 // The later event of a held subject takes the held one's place; exposures add their area.
 void Replace(XEvent& held, const XEvent& later) {
   if (later.type == Expose) {
-    XExposeEvent& e = held.xexpose;
-    const XExposeEvent& l = later.xexpose;
-    MergeInto(e.x, e.y, e.width, e.height, l.x, l.y, l.width, l.height);
-    e.count = 0;
-    e.serial = l.serial;
-    return;
+    AddExposure(held.xexpose, later.xexpose);
+  } else if (later.type == GraphicsExpose) {
+    AddExposure(held.xgraphicsexpose, later.xgraphicsexpose);
+  } else {
+    held = later;
   }
-  if (later.type == GraphicsExpose) {
-    XGraphicsExposeEvent& e = held.xgraphicsexpose;
-    const XGraphicsExposeEvent& l = later.xgraphicsexpose;
-    MergeInto(e.x, e.y, e.width, e.height, l.x, l.y, l.width, l.height);
-    e.count = 0;
-    e.serial = l.serial;
-    return;
-  }
-  held = later;
 }
 
 // False when the table has no room: the event is queued then.
