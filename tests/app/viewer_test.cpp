@@ -232,16 +232,6 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
-// An Xauthority file with one cookie for any display.
-void WriteCookieFile(const std::string& path) {
-  const std::string name = "MIT-MAGIC-COOKIE-1";
-  std::string record = {'\xff', '\xff', 0, 0, 0, 0, 0, static_cast<char>(name.size())};
-  record += name;
-  record += {0, 16};
-  record += std::string(16, '\x5a');
-  std::ofstream(path, std::ios::binary) << record;
-}
-
 // The viewer's environment with memfd_create refused (as a seccomp filter refuses it): the
 // viewer keeps Xlib's words in another private file.
 std::vector<std::string> WithMemfdRefused(std::vector<std::string> env) {

@@ -136,17 +136,7 @@ TEST_P(ScreenDepthTest, EveryScreenWithAGlConfigGetsAWindowShowingTheScene) {
     EXPECT_EQ(offered.count(attributes.depth), 1u) << attributes.depth;
   }
   // The knots show above the panel.
-  int lit = 0;
-  WaitUntil(
-      [&] {
-        const Image image = Capture(dpy, window);
-        lit = 0;
-        for (int y = 0; y < image.height - 41; ++y)
-          for (int x = 0; x < image.width; ++x) lit += Green(image.at(x, y)) > 24;
-        return lit > 5000;
-      },
-      kEventLimit);
-  EXPECT_GT(lit, 5000);
+  EXPECT_GT(LitPixelsAboveThePanel(dpy, window), 5000);
   RequestClose(dpy, window);
   EXPECT_EQ(viewer.WaitExit(kEventLimit), 0) << viewer.Stderr();
   EXPECT_EQ(viewer.Stderr().find("X error"), std::string::npos) << viewer.Stderr();

@@ -32,16 +32,6 @@ TEST(ClosedStandardError, AnEightBitScreenStillShowsTheErrorBoxAndExitsZero) {
   EXPECT_EQ(viewer.WaitExit(kEventLimit), 0);
 }
 
-// An Xauthority file with one cookie for any display.
-void WriteCookieFile(const std::string& path) {
-  const std::string name = "MIT-MAGIC-COOKIE-1";
-  std::string record = {'\xff', '\xff', 0, 0, 0, 0, 0, static_cast<char>(name.size())};
-  record += name;
-  record += {0, 16};
-  record += std::string(16, '\x5a');
-  std::ofstream(path, std::ios::binary) << record;
-}
-
 // Xlib writes the server's refusal to descriptor 2: were that the connection's own socket,
 // which the server has closed, the write would end the viewer with SIGPIPE.
 TEST(ClosedStandardError, ARefusedConnectionExitsOne) {

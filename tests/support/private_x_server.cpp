@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -122,3 +123,12 @@ WindowManager::WindowManager(const std::string& display) {
 }
 
 WindowManager::~WindowManager() { Stop(pid_); }
+
+void WriteCookieFile(const std::string& path) {
+  const std::string name = "MIT-MAGIC-COOKIE-1";
+  std::string record = {'\xff', '\xff', 0, 0, 0, 0, 0, static_cast<char>(name.size())};
+  record += name;
+  record += {0, 16};
+  record += std::string(16, '\x5a');
+  std::ofstream(path, std::ios::binary) << record;
+}

@@ -42,3 +42,7 @@ class WindowManager {
  private:
   pid_t pid_ = -1;
 };
+
+// Writes an Xauthority file with one cookie for any display: a server started with
+// {"-auth", path} refuses every client that does not bring it.
+void WriteCookieFile(const std::string& path);

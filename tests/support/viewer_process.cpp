@@ -313,3 +313,17 @@ bool WaitForNewCaption(Display* dpy, Window window, ViewerProcess& viewer,
       },
       kEventLimit);
 }
+
+int LitPixelsAboveThePanel(Display* dpy, Window window) {
+  int lit = 0;
+  WaitUntil(
+      [&] {
+        const Image image = Capture(dpy, window);
+        lit = 0;
+        for (int y = 0; y < image.height - 41; ++y)
+          for (int x = 0; x < image.width; ++x) lit += Green(image.at(x, y)) > 24;
+        return lit > 5000;
+      },
+      kEventLimit);
+  return lit;
+}

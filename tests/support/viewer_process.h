@@ -126,3 +126,7 @@ class ViewerProcess {
 // up to kEventLimit; true also once the viewer has ended, which the caller checks.
 bool WaitForNewCaption(Display* dpy, Window window, ViewerProcess& viewer,
                        const std::regex& pattern);
+
+// The pixels of the window above its 41-pixel panel in which the knots' green shows, once more
+// than 5000 do or kEventLimit has passed.
+int LitPixelsAboveThePanel(Display* dpy, Window window);
